@@ -9,6 +9,9 @@
 class QCheckBox;
 class QDateEdit;
 
+/// `format` (a Qt date format) with every year field written with four digits.
+QString FourDigitYearFormat(const QString& format);
+
 class TDateTimePicker : public QWidget {
     Q_OBJECT
 

@@ -59,6 +59,27 @@ TEST_F(FilterEditor, StoredDatesShowTickedAndOnlyTickedDatesAreStored)
     EXPECT_EQ(record.DateTo, 0);
 }
 
+TEST(DateFieldFormat, YearsHaveFourDigitsWhateverTheLocale)
+{
+    const std::pair<const char*, const char*> formats[] = {
+        {"M/d/yy", "M/d/yyyy"},       {"dd.MM.yy", "dd.MM.yyyy"}, {"yyyy-MM-dd", "yyyy-MM-dd"},
+        {"d/M/y", "d/M/yyyy"},        {"yy'y'MM", "yyyy'y'MM"},   {"d MMM yyy", "d MMM yyyy"},
+    };
+    for (const auto& [format, expected] : formats)
+        EXPECT_EQ(FourDigitYearFormat(QString::fromUtf8(format)).toStdString(), expected) << format;
+
+    // A date of 1998 is shown with its century in the locales whose short year has two digits.
+    const QLocale before;
+    for (const char* name : {"en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromUtf8(name)));
+        TDateTimePicker picker(nullptr);
+        picker.SetDate(EncodeDate(1998, 12, 12));
+        EXPECT_TRUE(picker.DateEdit()->text().contains(QStringLiteral("1998"))) << name;
+        EXPECT_EQ(picker.Date(), EncodeDate(1998, 12, 12)) << name;
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(FilterEditor, MaskListsAndAttachmentBoxesRoundTrip)
 {
     record.SenderIncl().SetText("*@example.com\r\nann@*");
