@@ -374,6 +374,9 @@ void TFormMain::ButtonLoadClick()
     if (!chosen) return;
     std::string fileName = *chosen;
     if (!std::filesystem::exists(fileName) && !HasExtension(fileName)) fileName += kDefinitionExt;
+    // A mistyped name is refused: loading a missing file would give the defaults and lose the
+    // job on screen.
+    if (!std::filesystem::exists(fileName)) throw Exception("The file " + fileName + " does not exist.");
     WithFinally(
         [&] {
             try {

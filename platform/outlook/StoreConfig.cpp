@@ -9,6 +9,19 @@
 
 namespace outlook {
 
+std::string MailboxAddress(std::string_view mailbox)
+{
+    const auto trimmed = [](std::string_view text) {
+        const auto first = text.find_first_not_of(" \t");
+        if (first == std::string_view::npos) return std::string();
+        return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+    };
+    const std::size_t open = mailbox.rfind('<');
+    const std::size_t close = open == std::string_view::npos ? open : mailbox.find('>', open);
+    if (close == std::string_view::npos) return trimmed(mailbox);
+    return trimmed(mailbox.substr(open + 1, close - open - 1));
+}
+
 StoreConfig DefaultStoreConfig()
 {
     StoreConfig config;
@@ -21,7 +34,7 @@ StoreConfig DefaultStoreConfig()
         config.root = std::string(home && *home ? home : g_get_home_dir()) + "/Maildir";
     }
     const char* email = std::getenv("EMAIL");
-    if (email) config.email = email;
+    if (email) config.email = MailboxAddress(email);
     return config;
 }
 
@@ -59,7 +72,7 @@ ApplicationConfig LoadApplicationConfig(TRegistry& registry)
         store.root = registry.ReadString("Path");
         store.displayName = registry.ReadString("Name");
         store.layout = ParseStoreLayout(registry.ReadString("Layout"));
-        store.email = registry.ReadString("Email");
+        store.email = MailboxAddress(registry.ReadString("Email"));
         registry.CloseKey();
         if (store.displayName.empty()) store.displayName = key;
         const bool taken = std::any_of(config.stores.begin(), config.stores.end(),

@@ -12,6 +12,7 @@
 // The default store's account address is $EMAIL.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TRegistry;
@@ -30,6 +31,10 @@ struct StoreConfig {
 struct ApplicationConfig {
     std::vector<StoreConfig> stores;  ///< the first is the default store
 };
+
+/// The address of a mailbox written "addr" or "Display Name <addr>" (as mail programs take
+/// $EMAIL): the text between "<" and ">" when there is one, else the whole text, trimmed.
+std::string MailboxAddress(std::string_view mailbox);
 
 /// The default store: $MAILDIR, else ~/Maildir, named "Mailbox", with the address $EMAIL.
 StoreConfig DefaultStoreConfig();

@@ -290,9 +290,15 @@ TEST_F(MainWindowEditing, LoadPutsOnTheExtensionOnlyWhereNoBareFileExists)
         user_->FileNames.push_back(std::nullopt);
         Click(w, "ButtonLoad");
         EXPECT_TRUE(IsChecked(w, "CheckReimport"));
+        // So does a name that exists neither bare nor with ".qef", but it is said.
+        user_->FileNames.push_back((folder / "gamma").string());
+        Click(w, "ButtonLoad");
+        EXPECT_TRUE(IsChecked(w, "CheckReimport"));
+        EXPECT_TRUE(IsChecked(w, "CheckSetRead"));
         Click(w, "ButtonCancel");
     });
-    EXPECT_TRUE(user_->Messages.empty());
+    ASSERT_EQ(user_->Messages.size(), 1u);
+    EXPECT_EQ(user_->Messages[0].Text, "The file " + (folder / "gamma.qef").string() + " does not exist.");
 }
 
 TEST_F(MainWindowEditing, InvalidJobIsNeitherSavedNorAskedForAFileName)

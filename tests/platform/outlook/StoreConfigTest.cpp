@@ -95,6 +95,11 @@ TEST(StoreConfigTest, StoresWithAddressesAreOfferedAsMailAccounts)
     EXPECT_EQ(std::filesystem::last_write_time(dir.Path() / "HKEY_CURRENT_USER.reg"), stamp)
         << "unchanged accounts are not written again";
 
+    // A display name before the address, as mutt and Debian's tools take $EMAIL, is not part of it.
+    env.Set("EMAIL", "Jane Doe <jane@example.org>");
+    PublishMailAccounts(registry, LoadApplicationConfig(registry));
+    EXPECT_EQ(StoredAccounts(registry).front(), "00000001=Mailbox <jane@example.org>");
+
     env.Unset("EMAIL");
     PublishMailAccounts(registry, LoadApplicationConfig(registry));
     EXPECT_EQ(StoredAccounts(registry), std::vector<std::string>{"00000001=Work <ann@work.example>"});
