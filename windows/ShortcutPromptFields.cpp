@@ -2,6 +2,7 @@
 #include "platform/ui/ApplicationObject.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@ TShortcutPromptFields::TShortcutPromptFields(QWidget* Parent) : QWidget(Parent)
     labelShortcut->setObjectName(QStringLiteral("LabelShortcut"));
     FTextColumn->addWidget(labelShortcut);
     FEditOrgFilename = AddNameField("EditOrgFilename");
+    FEditOrgFilename->installEventFilter(this);
     layout->addLayout(FTextColumn, 1);
 }
 
@@ -57,8 +59,25 @@ void TShortcutPromptFields::ShowNames(const std::string& AttText, const std::str
                                       bool WholePath)
 {
     FEditAttFilename->setText(QString::fromStdString(AttText));
-    FEditOrgFilename->setText(QString::fromStdString(WholePath ? OrgFilename : FileNamePart(OrgFilename)));
+    FShownPath = QString::fromStdString(WholePath ? OrgFilename : FileNamePart(OrgFilename));
     FEditOrgFilename->setToolTip(QString::fromStdString(OrgFilename));
     FEditAttFilename->setCursorPosition(0);
+    ShowPathElided();
+}
+
+bool TShortcutPromptFields::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FEditOrgFilename && event->type() == QEvent::Resize) ShowPathElided();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TShortcutPromptFields::ShowPathElided()
+{
+    // A long path is cut in its middle, so that both where it starts and the file's name at its
+    // end are seen; the hint keeps all of it.
+    const int frame = FEditOrgFilename->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QMargins margins = FEditOrgFilename->textMargins();
+    const int room = FEditOrgFilename->width() - 2 * frame - margins.left() - margins.right() - 6;
+    FEditOrgFilename->setText(FEditOrgFilename->fontMetrics().elidedText(FShownPath, Qt::ElideMiddle, room));
     FEditOrgFilename->setCursorPosition(0);
 }

@@ -23,17 +23,23 @@ public:
     explicit TShortcutPromptFields(QWidget* Parent);
 
     /// Shows AttText in the first field, the file name part of OrgFilename (all of it with
-    /// WholePath) in the second and the full OrgFilename as its hint.
+    /// WholePath, cut in the middle where the field is too narrow) in the second and the full
+    /// OrgFilename as its hint.
     void ShowNames(const std::string& AttText, const std::string& OrgFilename, bool WholePath = false);
 
     /// The column right of the icon, where a prompt adds its own texts.
     QVBoxLayout* TextColumn() const { return FTextColumn; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLineEdit* AddNameField(const char* Name);
+    void ShowPathElided();
 
     QLabel* FImage;
     QLineEdit* FEditAttFilename;
     QLineEdit* FEditOrgFilename;
     QVBoxLayout* FTextColumn;
+    QString FShownPath;
 };

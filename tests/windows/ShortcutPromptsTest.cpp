@@ -97,6 +97,24 @@ TEST_F(ShortcutPrompts, ConfirmReplaceShowsTheAttachmentWithItsFolderAndTheFileW
     EXPECT_EQ(result, prompt::mrYes);
 }
 
+TEST_F(ShortcutPrompts, ConfirmReplaceCutsALongPathInItsMiddleSoTheFileNameIsSeen)
+{
+    const std::string folder = "/home/ann/Documents/Customers/Attachments/2024/Customer Correspondence";
+    const std::string org = folder + "/Quarterly Report of the Northern Region.pdf";
+    test::OnNextModal([&](QWidget* window) {
+        auto* field = window->findChild<QLineEdit*>("EditOrgFilename");
+        const QString shown = field->text();
+        EXPECT_TRUE(shown.startsWith("/home")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("Region.pdf")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->width());
+        EXPECT_EQ(field->toolTip().toStdString(), org);
+        test::ClickButton(window, "ButtonNo");
+    });
+    TWindowShortcutPrompts prompts;
+    EXPECT_EQ(prompts.ConfirmReplace(kAtt, org), prompt::mrNo);
+}
+
 TEST_F(ShortcutPrompts, ConfirmReplaceReturnsTheModalResultOfEachWayOut)
 {
     EXPECT_EQ(ConfirmWith([](QWidget* w) { test::ClickButton(w, "ButtonNo"); }), 7);
