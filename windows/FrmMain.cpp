@@ -1,18 +1,22 @@
-// The controls of the main job window and their places. The window has a fixed size, so the
-// controls stand at fixed positions, as the window was designed.
+// The controls of the main job window and how they are laid out. The window has the size it
+// was designed with unless the desktop's font needs more: then it grows, and every control
+// keeps its text whole.
 
 #include "windows/FrmMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -24,7 +28,7 @@ namespace {
 
 constexpr int kClientWidth = 665;
 constexpr int kClientHeight = 532;
-constexpr int kBottomPanelHeight = 41;
+constexpr int kTopPanelHeight = 89;
 
 /// The links of the window: a dark blue (the colour value 0x804000 is blue-green-red).
 const QColor kLinkColour(0x00, 0x40, 0x80);
@@ -32,14 +36,11 @@ const QColor kLinkColour(0x00, 0x40, 0x80);
 const QColor kGroupCaptionColour(0x00, 0x80, 0x80);
 
 // The action check boxes stand in two columns of five rows, 32 pixels apart, each with its
-// "Edit..." button to the right.
-constexpr int kActionLeft[2] = {8, 332};
-constexpr int kEditLeft[2] = {224, 548};
-constexpr int kActionTop = 8;
+// "Edit..." button to the right; the designed widths are the least they get.
 constexpr int kActionRowHeight = 32;
 constexpr int kCheckWidth = 212;
 constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
+constexpr int kBottomButtonWidth = 80;
 
 template <class W>
 W* Named(W* widget, const char* name)
@@ -48,29 +49,26 @@ W* Named(W* widget, const char* name)
     return widget;
 }
 
-QFrame* NewBevel(QWidget* parent, const char* name, QFrame::Shape shape, const QRect& place)
+QFrame* NewBevel(QWidget* parent, const char* name, QFrame::Shape shape)
 {
     auto* bevel = Named(new QFrame(parent), name);
     bevel->setFrameShape(shape);
     bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(place);
     return bevel;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* caption, const char* name, const QRect& place)
+QPushButton* NewButton(QWidget* parent, const char* caption, const char* name, int leastWidth)
 {
     auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
-    button->setGeometry(place);
+    button->setMinimumWidth(leastWidth);
     return button;
 }
 
 /// A group box whose caption is teal and bold while its contents keep the normal font and
-/// colours; the contents go on the returned panel.
-QWidget* NewGroupPanel(QWidget* parent, const char* caption, const char* groupName, const char* panelName,
-                       const QRect& place)
+/// colours; the contents go on the returned panel, which fills the group.
+QWidget* NewGroupPanel(QWidget* parent, const char* caption, const char* groupName, const char* panelName)
 {
     auto* group = Named(new QGroupBox(QString::fromUtf8(caption), parent), groupName);
-    group->setGeometry(place);
     const QFont normalFont = group->font();
     const QPalette normalColours = group->palette();
     QFont bold = normalFont;
@@ -87,8 +85,21 @@ QWidget* NewGroupPanel(QWidget* parent, const char* caption, const char* groupNa
     QPalette plainColours = normalColours;
     plainColours.setColor(QPalette::WindowText, normalColours.color(QPalette::WindowText));
     panel->setPalette(plainColours);
-    panel->setGeometry(8, 20, place.width() - 16, place.height() - 26);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->addWidget(panel);
     return panel;
+}
+
+/// The caption of `box` shown bold and underlined, as a ticked action is, still fits.
+void ReserveEmphasis(QAbstractButton* box, int leastWidth)
+{
+    QFont emphasised = box->font();
+    emphasised.setBold(true);
+    emphasised.setUnderline(true);
+    const QString text = box->text();
+    const int extra = QFontMetrics(emphasised).horizontalAdvance(text) - box->fontMetrics().horizontalAdvance(text);
+    box->setMinimumWidth(std::max(leastWidth, box->sizeHint().width() + std::max(extra, 0) + 2));
 }
 
 }  // namespace
@@ -101,7 +112,6 @@ TFormMain::TFormMain(QWidget* Owner)
     setObjectName(QStringLiteral("FormMain"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(kClientWidth, kClientHeight);
 
     OpenDialog.Title = "Load settings from a file";
     OpenDialog.Filter = "Definition files (*.qef)|*.qef|All files (*.*)|*.*";
@@ -115,6 +125,7 @@ TFormMain::TFormMain(QWidget* Owner)
 
     CreateControls();
     ConnectControls();
+    FitToCaptions();
     // The source controls start in the state that matches the selected radio button.
     Updating = true;
     RadioSelectedOrFolderClick();
@@ -125,25 +136,40 @@ TFormMain::~TFormMain() = default;
 
 void TFormMain::CreateControls()
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     CreateTopPanel();
-    CreateLinks();
+    layout->addWidget(PanelTop);
+    Bevel4 = NewBevel(this, "Bevel4", QFrame::HLine);
+    layout->addWidget(Bevel4);
+    layout->addLayout(CreateLinks());
     CreateSourceGroup();
     CreateActionGroup();
-    CreateStatusBar();
+    for (QWidget* panel : {Panel1, Panel2}) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(8, 4, 8, 4);
+        row->addWidget(panel->parentWidget());
+        layout->addLayout(row);
+    }
+    layout->addStretch(1);
     CreateBottomPanel();
+    layout->addWidget(PanelBottom);
+    CreateStatusBar();
+    layout->addWidget(StatusBar);
 }
 
 void TFormMain::CreateTopPanel()
 {
     PanelTop = Named(new QFrame(this), "PanelTop");
-    PanelTop->setGeometry(0, 0, kClientWidth, 89);
+    PanelTop->setFixedHeight(kTopPanelHeight - 2);
     PanelTop->setAutoFillBackground(true);
     QPalette windowColour = PanelTop->palette();
     windowColour.setColor(QPalette::Window, windowColour.color(QPalette::Base));
     PanelTop->setPalette(windowColour);
 
     Image1 = Named(new QLabel(PanelTop), "Image1");
-    Image1->setGeometry(8, 16, 32, 32);
+    Image1->setFixedSize(32, 32);
 
     LabelTitle = Named(new QLabel(QStringLiteral("Trovanta "), PanelTop), "LabelTitle");
     QFont titleFont(QStringLiteral("Arial"));
@@ -153,77 +179,98 @@ void TFormMain::CreateTopPanel()
     QPalette shadow = LabelTitle->palette();
     shadow.setColor(QPalette::WindowText, shadow.color(QPalette::Dark));
     LabelTitle->setPalette(shadow);
-    LabelTitle->move(56, 29);
-    LabelTitle->adjustSize();
+    BevelTitle = NewBevel(PanelTop, "BevelTitle", QFrame::HLine);
 
-    BevelTitle =
-        NewBevel(PanelTop, "BevelTitle", QFrame::HLine, QRect(56, 29 + LabelTitle->height() + 2, 601, 2));
-    Bevel4 = NewBevel(this, "Bevel4", QFrame::HLine, QRect(0, 87, kClientWidth, 2));
+    auto* layout = new QGridLayout(PanelTop);
+    layout->setContentsMargins(8, 16, 8, 0);
+    layout->setHorizontalSpacing(16);
+    layout->setVerticalSpacing(2);
+    layout->addWidget(Image1, 0, 0, 3, 1, Qt::AlignTop);
+    layout->setRowMinimumHeight(0, 13);
+    layout->addWidget(LabelTitle, 1, 1);
+    layout->addWidget(BevelTitle, 2, 1, Qt::AlignTop);
+    layout->setRowStretch(3, 1);
+    layout->setColumnStretch(1, 1);
 }
 
-void TFormMain::CreateLinks()
+QHBoxLayout* TFormMain::CreateLinks()
 {
-    // The links stand in one row ending at the right margin, each at its designed place
-    // unless the font makes the text wider than that place allows.
-    int right = kClientWidth - 8;
-    const auto link = [this, &right](const char* caption, const char* name, int left) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(8, 4, 8, 0);
+    row->setSpacing(12);
+    row->addStretch(1);
+    const auto link = [this, row](const char* caption, const char* name) {
         auto* label = Named(new TLinkLabel(QString::fromUtf8(caption), kLinkColour, this), name);
-        label->adjustSize();
-        label->move(std::min(left, right - label->width()), 94);
-        right = label->x() - 12;
+        row->addWidget(label);
         return label;
     };
-    LabelHelp = link("Help", "LabelHelp", 632);
-    LabelInfo = link("Info", "LabelInfo", 592);
-    LabelSendOptions = link("Send options", "LabelSendOptions", 512);
+    LabelSendOptions = link("Send options", "LabelSendOptions");
+    LabelInfo = link("Info", "LabelInfo");
+    LabelHelp = link("Help", "LabelHelp");
+    return row;
 }
 
 void TFormMain::CreateSourceGroup()
 {
-    Panel1 = NewGroupPanel(this, " E-mails to process ", "GroupBox1", "Panel1", QRect(8, 112, 649, 145));
+    Panel1 = NewGroupPanel(this, " E-mails to process ", "GroupBox1", "Panel1");
     RadioSelected = Named(new QRadioButton(QStringLiteral("Selected"), Panel1), "RadioSelected");
-    RadioSelected->setGeometry(8, 4, 200, 22);
     RadioFolder = Named(new QRadioButton(QStringLiteral("Outlook folder"), Panel1), "RadioFolder");
-    RadioFolder->setGeometry(8, 32, 116, 22);
 
     EditFoldername = Named(new QLineEdit(Panel1), "EditFoldername");
-    EditFoldername->setGeometry(128, 31, 458, 24);
     EditFoldername->setReadOnly(true);
     EditFoldername->setFocusPolicy(Qt::NoFocus);
     QPalette parentColour = EditFoldername->palette();
     parentColour.setColor(QPalette::Base, parentColour.color(QPalette::Window));
     EditFoldername->setPalette(parentColour);
-    ButtonPickFolder = NewButton(Panel1, "...", "ButtonPickFolder", QRect(588, 30, 17, 25));
-
+    ButtonPickFolder = Named(new QPushButton(QStringLiteral("..."), Panel1), "ButtonPickFolder");
+    ButtonPickFolder->setMinimumSize(17, 25);
+    ButtonPickFolder->setMaximumWidth(ButtonPickFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 10);
     CheckInclSubfolders =
         Named(new QCheckBox(QStringLiteral("include subfolders"), Panel1), "CheckInclSubfolders");
-    CheckInclSubfolders->setGeometry(128, 58, 200, 22);
 
-    NewBevel(Panel1, "Bevel1", QFrame::HLine, QRect(8, 86, Panel1->width() - 16, 2));
     CheckUseFilter = Named(new QCheckBox(Panel1), "CheckUseFilter");
-    CheckUseFilter->setGeometry(8, 94, kCheckWidth, 22);
-    ButtonFilter =
-        NewButton(Panel1, "Edit...", "ButtonFilter", QRect(kEditLeft[0], 92, kButtonWidth, kButtonHeight));
+    ButtonFilter = NewButton(Panel1, "Edit...", "ButtonFilter", kButtonWidth);
+
+    auto* grid = new QGridLayout(Panel1);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(RadioSelected, 0, 0);
+    grid->addWidget(RadioFolder, 1, 0);
+    grid->addWidget(EditFoldername, 1, 1);
+    grid->addWidget(ButtonPickFolder, 1, 2);
+    grid->setColumnMinimumWidth(3, 40);
+    grid->addWidget(CheckInclSubfolders, 2, 1);
+    grid->addWidget(NewBevel(Panel1, "Bevel1", QFrame::HLine), 3, 0, 1, 4);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(CheckUseFilter);
+    filterRow->addWidget(ButtonFilter);
+    filterRow->addStretch(1);
+    grid->addLayout(filterRow, 4, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
 }
 
 QCheckBox* TFormMain::NewActionCheck(QWidget* parent, const char* name, int column, int row)
 {
     auto* box = Named(new QCheckBox(parent), name);
-    box->setGeometry(kActionLeft[column], kActionTop + row * kActionRowHeight, kCheckWidth, 22);
+    static_cast<QGridLayout*>(parent->layout())->addWidget(box, row, column * 3);
     return box;
 }
 
 QPushButton* TFormMain::NewEditButton(QWidget* parent, const char* name, int column, int row)
 {
-    return NewButton(
-        parent, "Edit...", name,
-        QRect(kEditLeft[column], kActionTop - 2 + row * kActionRowHeight, kButtonWidth, kButtonHeight));
+    QPushButton* button = NewButton(parent, "Edit...", name, kButtonWidth);
+    static_cast<QGridLayout*>(parent->layout())->addWidget(button, row, column * 3 + 1, Qt::AlignLeft);
+    return button;
 }
 
 void TFormMain::CreateActionGroup()
 {
-    Panel2 = NewGroupPanel(this, " What to do with these e-mails  ", "GroupBox2", "Panel2",
-                           QRect(8, 264, 649, 201));
+    Panel2 = NewGroupPanel(this, " What to do with these e-mails  ", "GroupBox2", "Panel2");
+    auto* grid = new QGridLayout(Panel2);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(0);
+    grid->setHorizontalSpacing(12);
+    for (int row = 0; row < 5; ++row) grid->setRowMinimumHeight(row, kActionRowHeight);
     CheckCopyEmails1 = NewActionCheck(Panel2, "CheckCopyEmails1", 0, 0);
     CheckExportEmails = NewActionCheck(Panel2, "CheckExportEmails", 0, 1);
     CheckReimport = NewActionCheck(Panel2, "CheckReimport", 0, 2);
@@ -243,8 +290,9 @@ void TFormMain::CreateActionGroup()
     ButtonMoveEmails = NewEditButton(Panel2, "ButtonMoveEmails", 1, 3);
     ButtonDeleteEmails = NewEditButton(Panel2, "ButtonDeleteEmails", 1, 4);
 
-    const int columnsGap = (kEditLeft[0] + kButtonWidth + kActionLeft[1]) / 2;
-    NewBevel(Panel2, "Bevel2", QFrame::VLine, QRect(columnsGap - 1, 4, 2, Panel2->height() - 8));
+    grid->addWidget(NewBevel(Panel2, "Bevel2", QFrame::VLine), 0, 2, 5, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
 }
 
 void TFormMain::CreateStatusBar()
@@ -262,31 +310,52 @@ void TFormMain::CreateStatusBar()
         if (i < 2) StatusPanels[i]->setMaximumWidth(widths[i]);
         StatusBar->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
     }
-    const int height = std::max(StatusBar->sizeHint().height(), 24);
-    StatusBar->setGeometry(0, kClientHeight - height, kClientWidth, height);
+    StatusBar->setMinimumHeight(24);
 }
 
 void TFormMain::CreateBottomPanel()
 {
     PanelBottom = Named(new QWidget(this), "PanelBottom");
-    PanelBottom->setGeometry(0, StatusBar->y() - kBottomPanelHeight, kClientWidth, kBottomPanelHeight);
-    const auto button = [this](const char* caption, const char* name, int left) {
-        return NewButton(PanelBottom, caption, name,
-                         QRect(left, 8, left < 300 ? 80 : kButtonWidth, kButtonHeight));
+    auto* row = new QHBoxLayout(PanelBottom);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(4);
+    const auto button = [this, row](const char* caption, const char* name, int leastWidth) {
+        QPushButton* made = NewButton(PanelBottom, caption, name, leastWidth);
+        row->addWidget(made);
+        return made;
     };
-    ButtonReset = button("Reset", "ButtonReset", 8);
-    ButtonLoad = button("Load def...", "ButtonLoad", 92);
-    ButtonSave = button("Save def...", "ButtonSave", 176);
+    ButtonReset = button("Reset", "ButtonReset", kBottomButtonWidth);
+    ButtonLoad = button("Load def...", "ButtonLoad", kBottomButtonWidth);
+    ButtonSave = button("Save def...", "ButtonSave", kBottomButtonWidth);
+    row->addStretch(1);
 
     // The text stands left of the box: laid out right to left, the box is at the right end.
     CheckRememberSettings = Named(new QCheckBox(QStringLiteral("remember these settings:"), PanelBottom),
                                   "CheckRememberSettings");
     CheckRememberSettings->setLayoutDirection(Qt::RightToLeft);
-    CheckRememberSettings->setGeometry(276, 9, 216, 22);
+    row->addWidget(CheckRememberSettings);
+    row->addSpacing(4);
 
-    ButtonStart = button("Start", "ButtonStart", 500);
+    ButtonStart = button("Start", "ButtonStart", kButtonWidth);
     ButtonStart->setDefault(true);
-    ButtonCancel = button("Cancel", "ButtonCancel", 582);
+    ButtonCancel = button("Cancel", "ButtonCancel", kButtonWidth);
+}
+
+void TFormMain::FitToCaptions()
+{
+    // A ticked action or source is shown bold and underlined: its box has room for that.
+    for (QAbstractButton* box : ActionBoxes()) ReserveEmphasis(box, kCheckWidth);
+    ReserveEmphasis(RadioSelected, 0);
+    ReserveEmphasis(RadioFolder, 0);
+    layout()->activate();
+    const QSize needed = layout()->totalMinimumSize();
+    setFixedSize(std::max(kClientWidth, needed.width()), std::max(kClientHeight, needed.height()));
+}
+
+std::vector<QAbstractButton*> TFormMain::ActionBoxes() const
+{
+    return {CheckUseFilter,   CheckCopyEmails1, CheckExportEmails, CheckReimport,   CheckSaveAtts,    CheckDeleteAtts,
+            CheckSetRead,     CheckSetUnRead,   CheckCopyEmails2,  CheckMoveEmails, CheckDeleteEmails};
 }
 
 void TFormMain::Handle(void (TFormMain::*Handler)())

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "jobs/Options.h"
 #include "platform/outlook/Outlook.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/UserInterface.h"
 
 class QAbstractButton;
+class QHBoxLayout;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -65,11 +67,16 @@ private:
     // Building the window (FrmMain.cpp).
     void CreateControls();
     void CreateTopPanel();
-    void CreateLinks();
+    QHBoxLayout* CreateLinks();
     void CreateSourceGroup();
     void CreateActionGroup();
     void CreateBottomPanel();
     void CreateStatusBar();
+    /// Gives the window the size its captions need (at least the designed size); runs again
+    /// once the captions are set.
+    void FitToCaptions();
+    /// The filter box and the ten action boxes.
+    std::vector<QAbstractButton*> ActionBoxes() const;
     QCheckBox* NewActionCheck(QWidget* parent, const char* name, int column, int row);
     QPushButton* NewEditButton(QWidget* parent, const char* name, int column, int row);
     void ConnectControls();

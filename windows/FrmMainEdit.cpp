@@ -102,6 +102,7 @@ void TFormMain::Execute()
     CheckCopyEmails2->setText(QStringLiteral("8. Copy e-mails to folder"));
     CheckMoveEmails->setText(QStringLiteral("9. Move e-mails to folder"));
     CheckDeleteEmails->setText(QStringLiteral("10. Delete e-mails"));
+    FitToCaptions();
 
     // A remembered job that cannot be read is dropped without a word: the window opens with
     // the defaults.
