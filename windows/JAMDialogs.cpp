@@ -12,6 +12,7 @@
 
 #include "jobs/FileTools.h"
 #include "platform/runtime/Text.h"
+#include "platform/shell/KnownFolders.h"
 #include "platform/shell/ShellFolders.h"
 #include "windows/JamBrowseDialog.h"
 
@@ -336,9 +337,15 @@ void TJamBrowseForFolder::DialogInitialized(QDialog* Window)
     PositionDialog();
     // A path that cannot be parsed leaves the dialog's own first selection; "~/" starts at home.
     auto* dialog = qobject_cast<TJamBrowseDialog*>(Window);
-    if (const PItemIDList initial = PathToPidl(std::nullopt, ExpandHomeFolder(FPath));
-        initial && dialog != nullptr)
-        dialog->SelectItem(*initial);
+    if (dialog == nullptr) return;
+    const PItemIDList initial = PathToPidl(std::nullopt, ExpandHomeFolder(FPath));
+    const bool selected = initial && dialog->SelectItem(*initial);
+    // Many Linux desktops have no desktop folder: the home folder stands in for it as the
+    // first selection.
+    std::error_code ec;
+    const bool atDesktop = !selected || PidlCount(initial) == 0;
+    if (atDesktop && !fs::is_directory(GetPidlPath(ListOf({})), ec))
+        if (const PItemIDList home = PathToPidl(std::nullopt, shell::HomeDir())) dialog->SelectItem(*home);
 }
 
 bool TJamBrowseForFolder::Execute()

@@ -1,20 +1,29 @@
 #include "windows/JamBrowseDialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QShortcut>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/Text.h"
 #include "platform/shell/KnownFolders.h"
+#include "windows/SlotGuard.h"
 
 namespace fs = std::filesystem;
 
@@ -22,17 +31,67 @@ namespace {
 
 constexpr int kListRole = Qt::UserRole;
 constexpr int kPopulatedRole = Qt::UserRole + 1;
+/// A folder or file on disk listed in its parent holds its path here (and no item-id list,
+/// which is made only when it is needed: making one for each of many entries is slow).
+constexpr int kPathRole = Qt::UserRole + 2;
 constexpr int kMaxDepth = 4096;
+constexpr int kMaxNewFolders = 1000;
 
 QString ToQt(const std::string& text)
 {
     return QString::fromStdString(text);
 }
 
+std::string ToStd(const QByteArray& bytes)
+{
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QByteArray ToBytes(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// The path of an entry listed from its folder on disk; "" for the other items.
+std::string EntryPath(const QTreeWidgetItem* item)
+{
+    return ToStd(item->data(0, kPathRole).toByteArray());
+}
+
 TItemIdList ListOf(const QTreeWidgetItem* item)
 {
-    const QByteArray bytes = item->data(0, kListRole).toByteArray();
-    return TItemIdList{std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
+    const std::string path = EntryPath(item);
+    if (!path.empty()) {
+        const PItemIDList list = PathToPidl(std::nullopt, path);
+        return list ? *list : TItemIdList{};
+    }
+    return TItemIdList{ToStd(item->data(0, kListRole).toByteArray())};
+}
+
+/// The file-system path of any item; "" for virtual ones.
+std::string ItemPath(const QTreeWidgetItem* item)
+{
+    const std::string path = EntryPath(item);
+    return path.empty() ? GetPidlPath(ListOf(item)) : path;
+}
+
+bool IsDotName(const QTreeWidgetItem* item)
+{
+    return item->text(0).startsWith(u'.');
+}
+
+/// Makes a new folder "New Folder" (then "New Folder (2)" and on) in `folder`, never taking a
+/// name that exists; its name.
+std::string MakeFreeFolder(const std::string& folder)
+{
+    for (int number = 1; number <= kMaxNewFolders; ++number) {
+        std::string name = "New Folder";
+        if (number > 1) name += " (" + std::to_string(number) + ")";
+        std::error_code error;
+        if (fs::create_directory(folder + "/" + name, error)) return name;
+        if (error && error != std::errc::file_exists) break;
+    }
+    throw Exception("Cannot create the directory " + folder + "/New Folder.");
 }
 
 bool IsDesktop(const TItemIdList& list)
@@ -53,8 +112,8 @@ struct Entry {
     bool Folder;
 };
 
-/// The visible entries of a folder: folders first, then (when asked for) files, each sorted
-/// by name ignoring case. Names starting with "." are hidden, as file managers hide them.
+/// The entries of a folder: folders first, then (when asked for) files, each sorted by name
+/// ignoring case. Names starting with "." are among them; the tree hides them unless asked.
 std::vector<Entry> FolderEntries(const std::string& folder, bool withFiles)
 {
     std::vector<Entry> entries;
@@ -62,7 +121,6 @@ std::vector<Entry> FolderEntries(const std::string& folder, bool withFiles)
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (name.starts_with('.')) continue;
         std::error_code typeError;
         const bool isFolder = it->is_directory(typeError);
         if (isFolder || withFiles) entries.push_back({std::move(name), isFolder});
@@ -78,7 +136,10 @@ std::vector<Entry> FolderEntries(const std::string& folder, bool withFiles)
 
 TJamBrowseDialog::TJamBrowseDialog(QWidget* Owner, const TItemIdList& Root, const std::string& Title,
                                    TJamBrowseFlags Flags)
-    : QDialog(Owner), FFlags(Flags)
+    : QDialog(Owner),
+      FFlags(Flags),
+      FFolderIcon(style()->standardIcon(QStyle::SP_DirIcon)),
+      FFileIcon(style()->standardIcon(QStyle::SP_FileIcon))
 {
     setObjectName(QStringLiteral("JamBrowseDialog"));
     setWindowTitle(QStringLiteral("Browse For Folder"));
@@ -92,17 +153,53 @@ TJamBrowseDialog::TJamBrowseDialog(QWidget* Owner, const TItemIdList& Root, cons
     FTreeView->setObjectName(QStringLiteral("TreeView"));
     FTreeView->setHeaderHidden(true);
     FTreeView->setColumnCount(1);
+    FTreeView->setUniformRowHeights(true);
     layout->addWidget(FTreeView, 1);
     connect(FTreeView, &QTreeWidget::itemExpanded, this, &TJamBrowseDialog::Populate);
     connect(FTreeView, &QTreeWidget::currentItemChanged, this, &TJamBrowseDialog::SelectionChanged);
+    connect(FTreeView, &QTreeWidget::itemChanged, this, &TJamBrowseDialog::ItemRenamed);
 
     if (Flags.Contains(bfEditBox)) {
         FEditName = new QLineEdit(this);
         FEditName->setObjectName(QStringLiteral("EditName"));
         layout->addWidget(FEditName);
     }
+    CreateShowHidden(layout);
+    layout->addLayout(CreateButtons());
 
+    resize(360, 420);
+    // The classic dialog has a fixed size; the new style can be resized.
+    if (!Flags.Contains(bfNewDialogStyle)) setFixedSize(size().expandedTo(sizeHint()));
+
+    QTreeWidgetItem* root = AddItem(nullptr, Root, GetPidlDisplayName(Root));
+    Populate(root);
+    root->setExpanded(true);
+    Select(root);
+}
+
+void TJamBrowseDialog::CreateShowHidden(QVBoxLayout* layout)
+{
+    // Folders whose names start with "." are hidden as file managers hide them; the box (or
+    // Ctrl+H, as in file managers) shows them.
+    FCheckShowHidden = new QCheckBox(QStringLiteral("Show hidden folders"), this);
+    FCheckShowHidden->setObjectName(QStringLiteral("CheckShowHidden"));
+    layout->addWidget(FCheckShowHidden);
+    connect(FCheckShowHidden, &QCheckBox::toggled, this, &TJamBrowseDialog::ShowHidden);
+    auto* toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(toggle, &QShortcut::activated, FCheckShowHidden, &QCheckBox::toggle);
+}
+
+QHBoxLayout* TJamBrowseDialog::CreateButtons()
+{
     auto* buttons = new QHBoxLayout;
+    if (FFlags.Contains(bfNewDialogStyle)) {
+        FButtonNewFolder = new QPushButton(QStringLiteral("Make New Folder"), this);
+        FButtonNewFolder->setObjectName(QStringLiteral("ButtonNewFolder"));
+        FButtonNewFolder->setAutoDefault(false);
+        buttons->addWidget(FButtonNewFolder);
+        connect(FButtonNewFolder, &QPushButton::clicked, this,
+                [this] { Guarded(this, [this] { MakeNewFolder(); }); });
+    }
     buttons->addStretch(1);
     FButtonOK = new QPushButton(QStringLiteral("OK"), this);
     FButtonOK->setObjectName(QStringLiteral("ButtonOK"));
@@ -111,18 +208,9 @@ TJamBrowseDialog::TJamBrowseDialog(QWidget* Owner, const TItemIdList& Root, cons
     buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     buttons->addWidget(FButtonOK);
     buttons->addWidget(buttonCancel);
-    layout->addLayout(buttons);
     connect(FButtonOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    resize(360, 420);
-    // The classic dialog has a fixed size; the new style can be resized.
-    if (!Flags.Contains(bfNewDialogStyle)) setFixedSize(size());
-
-    QTreeWidgetItem* root = AddItem(nullptr, Root, GetPidlDisplayName(Root));
-    Populate(root);
-    root->setExpanded(true);
-    Select(root);
+    return buttons;
 }
 
 QTreeWidgetItem* TJamBrowseDialog::AddItem(QTreeWidgetItem* parent, const TItemIdList& list,
@@ -130,14 +218,25 @@ QTreeWidgetItem* TJamBrowseDialog::AddItem(QTreeWidgetItem* parent, const TItemI
 {
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTreeView);
     item->setText(0, ToQt(name));
-    item->setData(0, kListRole, QByteArray(list.Bytes.data(), static_cast<qsizetype>(list.Bytes.size())));
+    item->setData(0, kListRole, ToBytes(list.Bytes));
     const std::string path = GetPidlPath(list);
     std::error_code ec;
     const bool folder = IsDesktop(list) || path.empty() || fs::is_directory(path, ec);
-    QStyle::StandardPixmap icon = folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon;
-    if (IsDesktop(list)) icon = QStyle::SP_DesktopIcon;
-    if (list == GetSpecialFolderPidl(SF_DRIVES)) icon = QStyle::SP_ComputerIcon;
-    item->setIcon(0, style()->standardIcon(icon));
+    QIcon icon = folder ? FFolderIcon : FFileIcon;
+    if (IsDesktop(list)) icon = style()->standardIcon(QStyle::SP_DesktopIcon);
+    if (list == GetSpecialFolderPidl(SF_DRIVES)) icon = style()->standardIcon(QStyle::SP_ComputerIcon);
+    item->setIcon(0, icon);
+    item->setChildIndicatorPolicy(folder ? QTreeWidgetItem::ShowIndicator
+                                         : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    return item;
+}
+
+QTreeWidgetItem* TJamBrowseDialog::NewEntryItem(const std::string& path, const std::string& name, bool folder)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, ToQt(name));
+    item->setData(0, kPathRole, ToBytes(path));
+    item->setIcon(0, folder ? FFolderIcon : FFileIcon);
     item->setChildIndicatorPolicy(folder ? QTreeWidgetItem::ShowIndicator
                                          : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     return item;
@@ -158,7 +257,7 @@ void TJamBrowseDialog::Populate(QTreeWidgetItem* item)
     } else if (list == GetSpecialFolderPidl(SF_DRIVES)) {
         if (const PItemIDList fileSystem = PathToPidl(std::nullopt, "/")) AddItem(item, *fileSystem, "/");
     } else {
-        AddFolderEntries(item, GetPidlPath(list));
+        AddFolderEntries(item, ItemPath(item));
     }
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
@@ -167,15 +266,25 @@ void TJamBrowseDialog::AddFolderEntries(QTreeWidgetItem* item, const std::string
 {
     if (folder.empty()) return;
     const std::string prefix = folder == "/" ? folder : folder + "/";
+    QList<QTreeWidgetItem*> children;
     for (const Entry& entry : FolderEntries(folder, FFlags.Contains(bfBrowseIncludeFiles)))
-        if (const PItemIDList child = PathToPidl(std::nullopt, prefix + entry.Name))
-            AddItem(item, *child, entry.Name);
+        children.append(NewEntryItem(prefix + entry.Name, entry.Name, entry.Folder));
+    // All at once: the view takes many entries in one step much faster than one by one.
+    item->addChildren(children);
+    if (FCheckShowHidden->isChecked()) return;
+    for (QTreeWidgetItem* child : children)
+        if (IsDotName(child)) child->setHidden(true);
 }
 
 QTreeWidgetItem* TJamBrowseDialog::FindChild(QTreeWidgetItem* item, const TItemIdList& target)
 {
-    for (int i = 0; i < item->childCount(); ++i)
-        if (ListOf(item->child(i)) == target) return item->child(i);
+    // Entries on disk are compared by path, the others by their item-id lists.
+    const std::string targetPath = IsDesktop(target) ? std::string() : GetPidlPath(target);
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        const std::string path = EntryPath(child);
+        if (path.empty() ? ListOf(child) == target : !targetPath.empty() && path == targetPath) return child;
+    }
     return nullptr;
 }
 
@@ -191,8 +300,8 @@ QTreeWidgetItem* TJamBrowseDialog::NextStep(QTreeWidgetItem* item, const std::st
         const std::string name = targetPath.substr(start, targetPath.find('/', start) - start);
         for (int i = 0; i < item->childCount(); ++i)
             if (item->child(i)->text(0) == ToQt(name)) return item->child(i);
-        const PItemIDList hidden = PathToPidl(std::nullopt, (path == "/" ? path : path + "/") + name);
-        return hidden ? AddItem(item, *hidden, name) : nullptr;
+        const PItemIDList unlisted = PathToPidl(std::nullopt, (path == "/" ? path : path + "/") + name);
+        return unlisted ? AddItem(item, *unlisted, name) : nullptr;
     }
     // The desktop or a virtual folder: the child that holds the deepest part of the path.
     const PItemIDList computer = GetSpecialFolderPidl(SF_DRIVES);
@@ -233,6 +342,8 @@ bool TJamBrowseDialog::SelectItem(const TItemIdList& Target)
 
 void TJamBrowseDialog::Select(QTreeWidgetItem* item)
 {
+    // A hidden folder asked for by its path is shown.
+    for (QTreeWidgetItem* shown = item; shown != nullptr; shown = shown->parent()) shown->setHidden(false);
     for (QTreeWidgetItem* parent = item->parent(); parent != nullptr; parent = parent->parent())
         parent->setExpanded(true);
     FTreeView->setCurrentItem(item);
@@ -242,9 +353,15 @@ void TJamBrowseDialog::Select(QTreeWidgetItem* item)
 void TJamBrowseDialog::SelectionChanged()
 {
     const QTreeWidgetItem* item = FTreeView->currentItem();
+    const std::string path = item != nullptr ? ItemPath(item) : std::string();
+    std::error_code ec;
+    const bool onDisk = !path.empty() && fs::is_directory(path, ec);
+    // The desktop whose folder does not exist cannot be chosen.
+    const bool missingDesktop = item != nullptr && EntryPath(item).empty() && IsDesktop(ListOf(item)) && !onDisk;
     const bool choosable =
-        item != nullptr && (!FFlags.Contains(bfFileSystemOnly) || !GetPidlPath(ListOf(item)).empty());
+        item != nullptr && !missingDesktop && (!FFlags.Contains(bfFileSystemOnly) || !path.empty());
     FButtonOK->setEnabled(choosable);
+    if (FButtonNewFolder != nullptr) FButtonNewFolder->setEnabled(onDisk);
     if (FEditName != nullptr) FEditName->setText(item != nullptr ? item->text(0) : QString());
 }
 
@@ -260,6 +377,57 @@ PItemIDList TJamBrowseDialog::Chosen() const
             if (const PItemIDList named = PathToPidl(selected, typed)) return named;
     }
     return selected;
+}
+
+void TJamBrowseDialog::ShowHidden(bool show)
+{
+    for (QTreeWidgetItemIterator it(FTreeView); *it != nullptr; ++it)
+        if (IsDotName(*it) && !EntryPath(*it).empty()) (*it)->setHidden(!show);
+    // A selection that went out of sight moves up to the nearest folder still shown.
+    QTreeWidgetItem* current = FTreeView->currentItem();
+    QTreeWidgetItem* shown = current;
+    for (QTreeWidgetItem* up = current; up != nullptr; up = up->parent())
+        if (up->isHidden()) shown = up->parent();
+    if (shown != current && shown != nullptr) Select(shown);
+}
+
+void TJamBrowseDialog::MakeNewFolder()
+{
+    QTreeWidgetItem* parent = FTreeView->currentItem();
+    if (parent == nullptr) return;
+    const std::string folder = ItemPath(parent);
+    Populate(parent);  // before the folder is made, so that it is not listed twice
+    const std::string name = MakeFreeFolder(folder);
+    QTreeWidgetItem* item = NewEntryItem((folder == "/" ? folder : folder + "/") + name, name, true);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    item->setData(0, kPopulatedRole, true);
+    parent->addChild(item);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    Select(item);
+    // The new folder's name is open for typing, as in the shell's dialog.
+    FTreeView->editItem(item, 0);
+}
+
+void TJamBrowseDialog::ItemRenamed(QTreeWidgetItem* item)
+{
+    const std::string path = EntryPath(item);
+    if (path.empty() || !(item->flags() & Qt::ItemIsEditable)) return;
+    const std::string name = Trim(item->text(0).toStdString());
+    const std::string oldName = fs::path(path).filename().string();
+    if (name == oldName) return;
+    const std::string renamed = fs::path(path).parent_path().string() + "/" + name;
+    // The new name must be a plain name that no other entry has; it never replaces one.
+    const bool plain = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    if (!plain || ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) != 0) {
+        const QSignalBlocker quiet(FTreeView);
+        item->setText(0, ToQt(oldName));
+        Guarded(this, [&] { throw Exception("Cannot rename " + oldName + " to " + name + "."); });
+        return;
+    }
+    const QSignalBlocker quiet(FTreeView);
+    item->setText(0, ToQt(name));
+    item->setData(0, kPathRole, ToBytes(renamed));
+    SelectionChanged();
 }
 
 PItemIDList TJamBrowseDialog::Run()

@@ -1,17 +1,21 @@
 #pragma once
 // The dialog that TJamBrowseForFolder shows: the title, a tree of the namespace below a root
 // item (the desktop with the home folder, the documents and the computer; a special folder; or
-// a folder on disk), an optional edit box, "OK" and "Cancel". Folders are read when they are
-// first opened.
+// a folder on disk), an optional edit box, "Show hidden folders", "Make New Folder" (new style
+// only), "OK" and "Cancel". Folders are read when they are first opened.
 
 #include <QDialog>
+#include <QIcon>
 
 #include <functional>
 #include <string>
 
 #include "windows/JAMDialogs.h"
 
+class QCheckBox;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -39,7 +43,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void CreateShowHidden(QVBoxLayout* layout);
+    QHBoxLayout* CreateButtons();
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const TItemIdList& list, const std::string& name);
+    /// An entry of a folder on disk, not yet in the tree.
+    QTreeWidgetItem* NewEntryItem(const std::string& path, const std::string& name, bool folder);
     void Populate(QTreeWidgetItem* item);
     void AddFolderEntries(QTreeWidgetItem* item, const std::string& folder);
     QTreeWidgetItem* FindChild(QTreeWidgetItem* item, const TItemIdList& target);
@@ -47,11 +55,20 @@ private:
     void Select(QTreeWidgetItem* item);
     void SelectionChanged();
     PItemIDList Chosen() const;
+    void ShowHidden(bool show);
+    /// Makes "New Folder" in the selected folder, selects it and opens its name for typing.
+    void MakeNewFolder();
+    /// A new folder whose name the user typed is renamed on disk.
+    void ItemRenamed(QTreeWidgetItem* item);
 
     TJamBrowseFlags FFlags;
+    QIcon FFolderIcon;
+    QIcon FFileIcon;
     QLabel* FLabelTitle;
     QTreeWidget* FTreeView;
     QLineEdit* FEditName = nullptr;
+    QCheckBox* FCheckShowHidden = nullptr;
+    QPushButton* FButtonNewFolder = nullptr;
     QPushButton* FButtonOK;
     bool FInitialized = false;
 };

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ui/ScriptedUserInterface.h"
 #include "tests/windows/ModalDriver.h"
 #include "tests/windows/ShellSandbox.h"
 #include "tests/support/ui/Screenshot.h"
@@ -41,12 +44,13 @@ Chain Selected(QWidget* dialog)
     return chain;
 }
 
-/// The names in a folder, opened as a user opens it.
+/// The names a user sees in a folder when opening it.
 Chain Children(QTreeWidgetItem* item)
 {
     item->setExpanded(true);
     Chain names;
-    for (int i = 0; i < item->childCount(); ++i) names.push_back(item->child(i)->text(0).toStdString());
+    for (int i = 0; i < item->childCount(); ++i)
+        if (!item->child(i)->isHidden()) names.push_back(item->child(i)->text(0).toStdString());
     return names;
 }
 
@@ -101,6 +105,7 @@ protected:
     std::string User() const { return std::filesystem::path(Home()).filename().string(); }
 
     TJamBrowseForFolder Browse;
+    ui::ScopedScriptedUi user;
 };
 
 TEST_F(BrowseDialog, AnEmptyPathStartsAtTheDesktopAndChoosingItGivesTheDesktopFolder)
@@ -231,6 +236,62 @@ TEST_F(BrowseDialog, TheEditBoxTakesANameBelowTheSelectedFolder)
         test::ClickButton(dialog, "ButtonOK");
     });
     EXPECT_EQ(Browse.Path(), Home() + "/Dokumente/Letters");
+}
+
+TEST_F(BrowseDialog, MakeNewFolderMakesAFreeNameInTheSelectedFolderAndTakesTheTypedName)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(Home() + "/Dokumente/New Folder");
+    Browse.SetPath(Home() + "/Dokumente");
+    Run([&](QWidget* dialog) {
+        test::ClickButton(dialog, "ButtonNewFolder");
+        EXPECT_EQ(Selected(dialog), (Chain{"Desktop", "Dokumente", "New Folder (2)"}));
+        EXPECT_TRUE(fs::is_directory(Home() + "/Dokumente/New Folder (2)"));
+        // The name typed over it renames the folder; a name taken by another is refused.
+        Tree(dialog)->currentItem()->setText(0, "Letters");
+        EXPECT_EQ(Selected(dialog), (Chain{"Desktop", "Dokumente", "New Folder (2)"}));
+        Tree(dialog)->currentItem()->setText(0, "Invoices 2024");
+        EXPECT_EQ(Selected(dialog), (Chain{"Desktop", "Dokumente", "Invoices 2024"}));
+        test::ClickButton(dialog, "ButtonOK");
+    });
+    EXPECT_EQ(Browse.Path(), Home() + "/Dokumente/Invoices 2024");
+    EXPECT_FALSE(fs::exists(Home() + "/Dokumente/New Folder (2)"));
+    EXPECT_EQ(user->Messages.size(), 1u);
+
+    // The classic dialog has no such button.
+    Browse.SetOptions({bfFileSystemOnly});
+    Run([](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QPushButton*>("ButtonNewFolder"), nullptr);
+        test::ClickButton(dialog, "ButtonCancel");
+    });
+}
+
+TEST_F(BrowseDialog, HiddenFoldersShowWhenAskedForByTheBoxOrCtrlH)
+{
+    Run([&](QWidget* dialog) {
+        QTreeWidgetItem* home = Open(dialog, {"Desktop", User()});
+        EXPECT_EQ(Children(home), (Chain{"Dokumente", "Projects", "Schreibtisch"}));
+        dialog->findChild<QCheckBox*>("CheckShowHidden")->click();
+        EXPECT_EQ(Children(home), (Chain{".config", "Dokumente", "Projects", "Schreibtisch"}));
+        Tree(dialog)->setCurrentItem(Open(dialog, {"Desktop", User(), ".config", "trovanta"}));
+        dialog->activateWindow();  // shortcuts reach the active window only
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(Tree(dialog), Qt::Key_H, Qt::ControlModifier);
+        EXPECT_EQ(Children(home), (Chain{"Dokumente", "Projects", "Schreibtisch"}));
+        EXPECT_EQ(Selected(dialog), (Chain{"Desktop", User()}));
+        test::ClickButton(dialog, "ButtonCancel");
+    });
+}
+
+TEST_F(BrowseDialog, WithoutADesktopFolderTheHomeFolderIsSelectedFirst)
+{
+    std::filesystem::remove_all(Home() + "/Schreibtisch");
+    Run([&](QWidget* dialog) {
+        EXPECT_EQ(Selected(dialog), (Chain{"Desktop", User()}));
+        Tree(dialog)->setCurrentItem(Tree(dialog)->topLevelItem(0));
+        EXPECT_FALSE(OkEnabled(dialog));
+        test::ClickButton(dialog, "ButtonCancel");
+    });
 }
 
 TEST_F(BrowseDialog, ThePositionCentresAtZeroOrLessAndPlacesTheCornerOtherwise)
