@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -31,21 +32,55 @@ public:
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(tree_, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+        ok_ = buttons->button(QDialogButtonBox::Ok);
+        connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+            if (ok_->isEnabled()) accept();
+        });
+        // A store's top-level folder holds no e-mails of its own and no job takes it.
+        connect(tree_, &QTreeWidget::currentItemChanged, this,
+                [this](const QTreeWidgetItem* item) { ok_->setEnabled(item != nullptr && item->parent() != nullptr); });
         AddFolders(nullptr, ns.Folders());
         tree_->expandToDepth(0);
-        if (tree_->topLevelItemCount() > 0) tree_->setCurrentItem(tree_->topLevelItem(0));
+        ok_->setEnabled(false);
+        SelectInbox(ns);
         resize(360, 420);
     }
 
     ComPtr<IMAPIFolder> Chosen() const
     {
         const QTreeWidgetItem* item = tree_->currentItem();
-        if (!item) return nullptr;
-        return folders_[static_cast<std::size_t>(item->data(0, Qt::UserRole).toULongLong())];
+        if (!item || !item->parent()) return nullptr;
+        return FolderOf(item);
     }
 
 private:
+    /// Selects the Inbox of the default store, else the first folder below a store's top.
+    void SelectInbox(outlook::INameSpace& ns)
+    {
+        ComPtr<IMAPIFolder> inbox;
+        try {
+            inbox = ns.GetDefaultFolder(6);
+        } catch (const std::exception&) {
+            inbox = nullptr;  // a store without an Inbox: the first folder is selected
+        }
+        QTreeWidgetItem* first = nullptr;
+        for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) {
+            if ((*it)->parent() == nullptr) continue;
+            const ComPtr<IMAPIFolder>& folder = FolderOf(*it);
+            if (inbox && folder->EntryID() == inbox->EntryID() && folder->StoreID() == inbox->StoreID()) {
+                tree_->setCurrentItem(*it);
+                return;
+            }
+            if (first == nullptr) first = *it;
+        }
+        if (first != nullptr) tree_->setCurrentItem(first);
+    }
+
+    const ComPtr<IMAPIFolder>& FolderOf(const QTreeWidgetItem* item) const
+    {
+        return folders_[static_cast<std::size_t>(item->data(0, Qt::UserRole).toULongLong())];
+    }
+
     void AddFolders(QTreeWidgetItem* parent, const ComPtr<outlook::IFolders>& folders)
     {
         if (!folders) return;
@@ -61,6 +96,7 @@ private:
     }
 
     QTreeWidget* tree_;
+    QPushButton* ok_;
     std::vector<ComPtr<IMAPIFolder>> folders_;
 };
 

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -164,6 +165,19 @@ TEST_F(CopyMoveEditor, FolderDialogListsTheStoresFoldersAndReturnsTheChosenOne)
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(IsSameFolder(chosen, projects));
     EXPECT_FALSE(choose("Archive", "ButtonCancel"));
+
+    // The Inbox is selected first; a store's top-level folder cannot be chosen.
+    WhenModal<QDialog>([](QDialog& d) {
+        auto* tree = Child<QTreeWidget>(d, "TreeFolders");
+        EXPECT_EQ(tree->currentItem()->text(0), "Inbox");
+        EXPECT_TRUE(Child<QPushButton>(d, "ButtonOK")->isEnabled());
+        tree->setCurrentItem(tree->topLevelItem(0));
+        EXPECT_FALSE(Child<QPushButton>(d, "ButtonOK")->isEnabled());
+        Q_EMIT tree->itemDoubleClicked(tree->topLevelItem(0), 0);
+        EXPECT_TRUE(d.isVisible());
+        Click(d, "ButtonCancel");
+    });
+    EXPECT_FALSE(PickOutlookFolder(nullptr, *app));
 }
 
 }  // namespace
