@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <typeinfo>
+
 #include "platform/uxtheme/Gdi.h"
 
 namespace themes {
@@ -102,14 +104,15 @@ bool IsTabSheet(const QWidget* widget)
 
 bool IsPanel(const QWidget* widget)
 {
+    // The exact class: a subclass paints itself, whether or not it declares its own meta-object.
     const auto* frame = As<QFrame>(widget);
-    return frame && frame->metaObject() == &QFrame::staticMetaObject &&
+    return frame && typeid(*frame) == typeid(QFrame) &&
            frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine && !IsForm(widget);
 }
 
 bool IsFrame(const QWidget* widget)
 {
-    return widget->metaObject() == &QWidget::staticMetaObject && !IsForm(widget) && !widget->isWindow() &&
+    return typeid(*widget) == typeid(QWidget) && !IsForm(widget) && !widget->isWindow() &&
            !IsInternalWidget(widget);
 }
 

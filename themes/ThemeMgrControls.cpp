@@ -67,7 +67,9 @@ void TThemeManager::UpdateControlSubclass(QWidget* Control, bool Inserting)
     // A control is in one list only. Its class can change while it is taken over (a list box gets
     // or loses its check boxes): the list it is in gives it back before another takes it.
     TWindowProcList* held = ListHolding(Control);
-    if (held && (!Inserting || (chosen && held != &List(row->Kind)))) held->RemoveControl(Control);
+    const bool moving = held && Inserting && chosen && held != &List(row->Kind);
+    // Giving the control back gives its children back too.
+    if (held && (!Inserting || moving)) held->RemoveControl(Control);
     if (!chosen) return;
     TWindowProcList& list = List(row->Kind);
     if (Inserting) RunExtraSteps(row->Kind, Control, list);
@@ -75,6 +77,8 @@ void TThemeManager::UpdateControlSubclass(QWidget* Control, bool Inserting)
         list.AddControl(Control);
     else
         list.RemoveControl(Control);
+    // A control that changed lists keeps its children themed.
+    if (moving) SubclassChildren(Control);
 }
 
 TWindowProcList* TThemeManager::ListHolding(QWidget* control)

@@ -109,6 +109,22 @@ void RenderAncestor(QWidget* ancestor, QPixmap& behind, const QRegion& source, Q
     g_ancestorBeingRendered = outer;
 }
 
+/// The children of `parent` that lie beneath `above` (before it in stacking order) and show in
+/// `source` (in the parent's coordinates), drawn into `behind` over the parent: a transparent
+/// control over a picture stands on the picture, not on the bare parent.
+void RenderChildrenBeneath(QWidget* parent, const QObject* above, QPixmap& behind, const QRect& source)
+{
+    for (QObject* object : parent->children()) {
+        if (object == above) return;
+        auto* sibling = qobject_cast<QWidget*>(object);
+        if (sibling == nullptr || sibling->isWindow() || sibling->isHidden()) continue;
+        const QRect overlap = sibling->geometry() & source;
+        if (overlap.isEmpty()) continue;
+        sibling->render(&behind, overlap.topLeft() - source.topLeft(), QRegion(overlap.translated(-sibling->pos())),
+                        QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+}
+
 // A window given the tab texture (EnableThemeDialogTexture) stands on the tab body instead of its
 // own background colour.
 bool UsesTabTexture(const QWidget* widget)
@@ -178,7 +194,8 @@ HRESULT PaintParentBackground(QWidget* child, QPainter& painter, const QRect& ar
     behind.setDevicePixelRatio(ratio);
     behind.fill(Qt::transparent);
     ++g_parentPaintDepth;
-    for (QWidget* ancestor : chain) {
+    for (qsizetype level = 0; level < chain.size(); ++level) {
+        QWidget* ancestor = chain[level];
         const QRect source(child->mapTo(ancestor, area.topLeft()), area.size());
         QWidget::RenderFlags flags;
         if (ancestor == chain.front() && UsesTabTexture(ancestor)) {
@@ -189,6 +206,8 @@ HRESULT PaintParentBackground(QWidget* child, QPainter& painter, const QRect& ar
             flags = QWidget::DrawWindowBackground;
         }
         RenderAncestor(ancestor, behind, QRegion(source), flags);
+        const QObject* next = level + 1 < chain.size() ? chain[level + 1] : child;
+        RenderChildrenBeneath(ancestor, next, behind, source);
     }
     --g_parentPaintDepth;
     painter.drawPixmap(area.topLeft(), behind);

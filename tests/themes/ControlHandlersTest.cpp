@@ -255,6 +255,42 @@ TEST_F(ControlHandlersTest, EditFramesGoOverSunkenEdgesOnly)
     EXPECT_EQ(Of(CallsWhilePainting(sample_.Edit), "DrawThemeBackground").at(0).State, 1);
 }
 
+TEST_F(ControlHandlersTest, EnterAndLeaveReachTheButtonsAfterTheirHandler)
+{
+    struct CountingButton : QPushButton {
+        using QPushButton::QPushButton;
+        void enterEvent(QEnterEvent* event) override
+        {
+            ++Enters;
+            QPushButton::enterEvent(event);
+        }
+        void leaveEvent(QEvent* event) override
+        {
+            ++Leaves;
+            QPushButton::leaveEvent(event);
+        }
+        int Enters = 0;
+        int Leaves = 0;
+    };
+    auto* button = new CountingButton(QStringLiteral("Start"), sample_.Box);
+    auto* check = new QCheckBox(QStringLiteral("Use filter"), sample_.Box);
+    std::vector<unsigned> seen;
+    manager_->OnControlMessage = [&](TThemeManager*, QWidget* control, TMessage& message, bool&) {
+        if (control == check && (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE))
+            seen.push_back(message.Msg);
+    };
+    TakeOver();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QEvent leave(QEvent::Leave);
+    for (QWidget* control : {static_cast<QWidget*>(button), static_cast<QWidget*>(check)}) {
+        QApplication::sendEvent(control, &enter);
+        QApplication::sendEvent(control, &leave);
+    }
+    EXPECT_EQ(button->Enters, 1);
+    EXPECT_EQ(button->Leaves, 1);
+    EXPECT_EQ(seen, (std::vector<unsigned>{CM_MOUSEENTER, CM_MOUSELEAVE}));
+}
+
 class ControlHandlersWithTheStyles : public ControlHandlersTest {
 protected:
     ControlHandlersWithTheStyles() : ControlHandlersTest(RealLibraryPath()) {}

@@ -89,6 +89,12 @@ protected:
 TEST_F(ThemeManagerTest, TakesTheControlsOfAFormOverClassByClass)
 {
     SampleForm sample;
+    // A widget class that paints itself and declares no meta-object of its own.
+    struct SelfDrawn : QWidget {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override {}
+    };
+    auto* drawn = new SelfDrawn(sample.Form.get());
     TThemeManager* manager = Attach(sample.Form.get());
     EXPECT_EQ(TThemeManager::MainManager(), manager);
     manager->Loaded();
@@ -110,6 +116,9 @@ TEST_F(ThemeManagerTest, TakesTheControlsOfAFormOverClassByClass)
     EXPECT_EQ(ListsOf(*manager, sample.Status), Only(ControlKind::StatusBar));
     // Animations are not taken over by default, and not as any other control either.
     EXPECT_TRUE(ListsOf(*manager, sample.Animation).empty());
+    // A widget class of its own paints itself, also without a meta-object of its own: it is
+    // taken over as any other control, not as a plain container whose painting is the manager's.
+    EXPECT_EQ(ListsOf(*manager, drawn), Only(ControlKind::WinControl));
     // Qt's own parts of its composite widgets are no controls of the form.
     EXPECT_TRUE(ListsOf(*manager, sample.Tabs->tabBar()).empty());
     EXPECT_TRUE(ListsOf(*manager, sample.List->viewport()).empty());
@@ -139,6 +148,19 @@ TEST_F(ThemeManagerTest, AListBoxThatGetsOrLosesItsCheckBoxesChangesListsAndIsIn
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     manager->UpdateControlSubclass(listBox, false);
     EXPECT_TRUE(ListsOf(*manager, listBox).empty()) << "given back by the list it was in";
+}
+
+TEST_F(ThemeManagerTest, AControlThatChangesListsKeepsItsChildrenTakenOver)
+{
+    SampleForm sample;
+    TThemeManager* manager = Attach(sample.Form.get());
+    manager->Loaded();
+    ASSERT_EQ(ListsOf(*manager, sample.Panel), Only(ControlKind::Panel));
+    ASSERT_EQ(ListsOf(*manager, sample.Edit), Only(ControlKind::WinControl));
+    sample.Panel->setFrameShape(QFrame::HLine);  // a line is no panel
+    manager->UpdateControlSubclass(sample.Panel, true);
+    EXPECT_EQ(ListsOf(*manager, sample.Panel), Only(ControlKind::WinControl));
+    EXPECT_EQ(ListsOf(*manager, sample.Edit), Only(ControlKind::WinControl));
 }
 
 TEST_F(ThemeManagerTest, TheOptionsChooseTheClassesTakenOver)

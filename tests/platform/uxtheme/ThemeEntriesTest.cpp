@@ -256,6 +256,24 @@ TEST_F(ThemeEntriesTest, PaintsWhatLiesBehindAWindow)
     DrawThemeParentBackground(child, &part.DC, &area);
     EXPECT_EQ(Covered(part.Done(), QRect(10, 0, 20, 20)), 0);
 
+    // A picture beneath the window shows through it; one above it does not.
+    auto* picture = new QWidget(&parent);
+    QPalette blue;
+    blue.setColor(QPalette::Window, Qt::blue);
+    picture->setPalette(blue);
+    picture->setAutoFillBackground(true);
+    picture->setGeometry(0, 0, 25, 40);
+    picture->stackUnder(child);
+    auto* above = new QWidget(&parent);
+    above->setPalette(blue);
+    above->setAutoFillBackground(true);
+    above->setGeometry(35, 0, 25, 40);
+    Surface over(QSize(30, 20));
+    EXPECT_EQ(DrawThemeParentBackground(child, &over.DC, nullptr), S_OK);
+    const QImage seen = over.Done();
+    EXPECT_EQ(QColor(seen.pixel(5, 10)).rgb(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(QColor(seen.pixel(27, 10)).rgb(), QColor(Qt::red).rgb());
+
     Surface none;
     EXPECT_EQ(DrawThemeParentBackground(&parent, &none.DC, nullptr), E_FAIL);
     EXPECT_EQ(DrawThemeParentBackground(nullptr, &none.DC, nullptr), E_INVALIDARG);
