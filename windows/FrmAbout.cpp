@@ -11,6 +11,7 @@
 
 #include "platform/runtime/Exception.h"
 #include "platform/ui/UserInterface.h"
+#include "windows/JAMDialogs.h"
 #include "windows/LinkLabel.h"
 #include "windows/SlotGuard.h"
 
@@ -148,5 +149,7 @@ void TFormAbout::FormKeyDown(int Key)
 void ShowAboutBox(QWidget* Owner)
 {
     TFormAbout about(Owner);
+    // Centred on the screen, not on its owner (a moved window keeps its place when shown).
+    CenterDialogWindow(&about);
     about.exec();
 }

@@ -3,8 +3,10 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 
@@ -112,9 +114,18 @@ TEST_F(ResultsAndAbout, AboutHasNoCaptionBarAndClosesOnlyByCloseOrEscape)
         EXPECT_FALSE(w.isVisible());
     });
     ShowAboutBox(nullptr);
-    WhenModal<TFormAbout>(
-        [&](TFormAbout& w) { QTest::mouseClick(Child<TLinkLabel>(w, "LabelClose"), Qt::LeftButton); });
-    ShowAboutBox(nullptr);
+    // Centred on the screen, also when its owner stands elsewhere.
+    QWidget owner;
+    owner.setGeometry(10, 10, 200, 100);
+    owner.show();
+    WhenModal<TFormAbout>([&](TFormAbout& w) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QSize size = w.frameGeometry().size();
+        EXPECT_EQ(w.pos(), QPoint(screen.x() + screen.width() / 2 - size.width() / 2,
+                                  screen.y() + screen.height() / 2 - size.height() / 2));
+        QTest::mouseClick(Child<TLinkLabel>(w, "LabelClose"), Qt::LeftButton);
+    });
+    ShowAboutBox(&owner);
     EXPECT_TRUE(user_->Messages.empty());
 }
 
