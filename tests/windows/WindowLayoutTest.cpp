@@ -12,12 +12,18 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "jobs/SearchPathList.h"
 #include "platform/runtime/StringList.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/ui/Screenshot.h"
 #include "tests/windows/MainWindowTestSupport.h"
 #include "tests/windows/ModalDriver.h"
@@ -150,6 +156,111 @@ TEST_F(WindowLayout, PromptsAndSmallWindowsShowEveryCaptionWhole)
     ExpectWhole("FrmResults", [&] { ShowResults(nullptr, "1 e-mail processed.", errors); });
     ExpectWhole("FrmAbout", [] { ShowAboutBox(nullptr); });
     ExpectWhole("JamBrowseForFolder", [] { TJamBrowseForFolder().Execute(); });
+}
+
+// The help pages name the controls of their windows in bold: each such name is the caption (or
+// the start of the caption) of a control that the window shows.
+
+QString Normal(QString text)
+{
+    text = Caption(text).simplified();
+    while (text.endsWith(u':')) text.chop(1);
+    return text.trimmed();
+}
+
+/// The captions of the visible controls of `window`, and its combo boxes' items.
+std::set<QString> Captions(QWidget& window)
+{
+    std::set<QString> captions{Normal(window.windowTitle())};
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&window)) continue;
+        if (auto* group = qobject_cast<QGroupBox*>(control)) captions.insert(Normal(group->title()));
+        if (auto* combo = qobject_cast<QComboBox*>(control))
+            for (int i = 0; i < combo->count(); ++i) captions.insert(Normal(combo->itemText(i)));
+        const QString text = control->property("text").toString();
+        if (!text.isEmpty()) captions.insert(Normal(QTextDocumentFragment::fromHtml(text).toPlainText()));
+    }
+    return captions;
+}
+
+/// The bold names of help topic `topic`.
+std::vector<QString> BoldNames(int topic)
+{
+    QFile page(QString::fromStdString((test::SourceDir() / "help").string()) + "/topic-" +
+               QString::number(topic) + ".html");
+    EXPECT_TRUE(page.open(QIODevice::ReadOnly)) << topic;
+    const QString html = QString::fromUtf8(page.readAll());
+    std::vector<QString> names;
+    static const QRegularExpression kBold(QStringLiteral("<b>(.*?)</b>"));
+    for (auto it = kBold.globalMatch(html); it.hasNext();)
+        names.push_back(Normal(QTextDocumentFragment::fromHtml(it.next().captured(1)).toPlainText()));
+    return names;
+}
+
+/// The bold names of `topic` that no caption of the windows `open` shows starts with.
+class HelpPages : public MainWindowTest {
+protected:
+    void Look(const std::function<void()>& open)
+    {
+        test::OnNextModal([this](QWidget* window) {
+            const std::set<QString> seen = Captions(*window);
+            captions_.insert(seen.begin(), seen.end());
+            test::PressEscape(window);
+        });
+        open();
+    }
+    std::vector<std::string> Unknown(int topic)
+    {
+        std::vector<std::string> unknown;
+        for (const QString& name : BoldNames(topic)) {
+            const bool shown = std::any_of(captions_.begin(), captions_.end(),
+                                           [&](const QString& caption) { return caption.startsWith(name); });
+            if (!shown) unknown.push_back(name.toStdString());
+        }
+        captions_.clear();
+        return unknown;
+    }
+
+    std::set<QString> captions_;
+};
+
+TEST_F(HelpPages, NameOnlyWhatTheirWindowsShow)
+{
+    const std::vector<std::string> none;
+    Open([this](TFormMain& w) {
+        captions_ = Captions(w);
+        Click(w, "ButtonCancel");
+    });
+    EXPECT_EQ(Unknown(10), none);
+    Look([] { TFormEditFilter(nullptr).Execute(); });
+    EXPECT_EQ(Unknown(21), none);
+    for (const bool move : {false, true})
+        Look([this, move] {
+            TFormEditJob_CopyMove form(nullptr);
+            form.OutlookApp = app.Get();
+            form.MoveMode = move;
+            form.Execute();
+        });
+    EXPECT_EQ(Unknown(22), none);
+    Look([] { TFormEditJob_ExportEmails(nullptr).Execute(); });
+    EXPECT_EQ(Unknown(23), none);
+    Look([] { TFormEditJob_SaveAtts(nullptr).Execute(); });
+    EXPECT_EQ(Unknown(25), none);
+    Look([] { TFormEditJob_DeleteAtts(nullptr).Execute(); });
+    EXPECT_EQ(Unknown(26), none);
+    Look([] { TFormEditJob_DeleteEmails(nullptr).Execute(); });
+    EXPECT_EQ(Unknown(28), none);
+    Look([] { TFormEditAutoOption(nullptr).Execute(); });
+    EXPECT_EQ(Unknown(31), none);
+    Look([] { TFormNotFound().Execute(true, true); });
+    Look([] { TFormEditSearchPath().Execute(); });
+    Look([] { TFormEditSearchPaths().Execute(); });
+    EXPECT_EQ(Unknown(40), none);
+    Look([] { TFormConfirmReplace().Execute(); });
+    Look([] { TFormEditSendOptions(nullptr).Execute(); });
+    EXPECT_EQ(Unknown(41), none);
+    Look([] { EditMyAddresses(nullptr); });
+    EXPECT_EQ(Unknown(43), none);
 }
 
 }  // namespace
