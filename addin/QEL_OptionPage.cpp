@@ -181,7 +181,9 @@ QWidget* TQEL_OptionPage::BuildPanelClient()
     ListView->setObjectName("ListView");
     ListView->setColumnCount(5);
     ListView->setHeaderLabels({"Sender", "Recipient", "Subject", "E-Mail", "Att"});
-    for (int column = 0; column < 4; ++column) ListView->header()->resizeSection(column, 75);
+    // 75 pixels each, or what a larger desktop font needs for the whole heading.
+    for (int column = 0; column < 4; ++column)
+        ListView->header()->resizeSection(column, std::max(75, ListView->header()->sectionSizeHint(column)));
     ListView->header()->setSectionsClickable(false);
     ListView->setRootIsDecorated(false);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
