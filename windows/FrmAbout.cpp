@@ -65,10 +65,25 @@ TFormAbout::TFormAbout(QWidget* Owner) : QDialog(Owner)
     LabelWWW->setToolTip(QString::fromUtf8(kWebAddress));
     LabelWWW->setText(QString::fromUtf8(kWebAddress));
     LabelWWW->adjustSize();
-    // The address stays inside the window also where the font makes it wider than planned.
-    LabelWWW->move(std::min(LabelWWW->x(), kWidth - 8 - LabelWWW->width()), LabelWWW->y());
+    FlowTexts();
     // The bevel ends where the last line of the notice ends.
     Bevel1->resize(LabelCopyright3->geometry().right() + 1 - Bevel1->x(), Bevel1->height());
+}
+
+void TFormAbout::FlowTexts()
+{
+    // Each text stands at its designed place unless a larger desktop font makes the one before it
+    // reach that far: then it moves just below or beside it, so that no two texts overlap.
+    const auto below = [](const QWidget* above, int designed) { return std::max(designed, above->y() + above->height()); };
+    Bevel1->move(Bevel1->x(), below(LabelVersion, 48));
+    const int noticeTop = std::max(56, Bevel1->y() + 8);
+    LabelCopyright1->move(16, noticeTop);
+    LabelCopyright2->move(std::max(30, LabelCopyright1->x() + LabelCopyright1->width() + 2), noticeTop);
+    LabelCopyright3->move(LabelCopyright2->x(), below(LabelCopyright2, 72));
+    // The links stay inside the window, the address at the right, "Close" left of it.
+    const int linksTop = std::min(317, kHeight - 4 - LabelWWW->height());
+    LabelWWW->move(std::min(LabelWWW->x(), kWidth - 8 - LabelWWW->width()), linksTop);
+    LabelClose->move(std::min(LabelClose->x(), LabelWWW->x() - 12 - LabelClose->width()), linksTop);
 }
 
 QLabel* TFormAbout::NewText(const QString& Text, const char* Name, int Left, int Top)

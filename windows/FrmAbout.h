@@ -22,6 +22,8 @@ protected:
 
 private:
     void CreateControls();
+    /// Places the texts so that none overlaps another whatever the desktop's font.
+    void FlowTexts();
     QLabel* NewText(const QString& Text, const char* Name, int Left, int Top);
     void LabelCloseClick();
     void LabelWWWClick();

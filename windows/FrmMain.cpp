@@ -347,6 +347,10 @@ void TFormMain::FitToCaptions()
     for (QAbstractButton* box : ActionBoxes()) ReserveEmphasis(box, kCheckWidth);
     ReserveEmphasis(RadioSelected, 0);
     ReserveEmphasis(RadioFolder, 0);
+    // The new least widths reach the window's layout only when every layout on the way is
+    // computed again.
+    for (QWidget* control : findChildren<QWidget*>()) control->updateGeometry();
+    for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
     layout()->activate();
     const QSize needed = layout()->totalMinimumSize();
     setFixedSize(std::max(kClientWidth, needed.width()), std::max(kClientHeight, needed.height()));

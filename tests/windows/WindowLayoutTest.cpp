@@ -75,6 +75,21 @@ int CaptionWidth(const QWidget& control)
     return 0;
 }
 
+/// "A overlaps B" for each two visible controls with a caption that stand on one parent and
+/// cover each other (a text moved by a larger font over its neighbour).
+void AddOverlaps(QWidget& window, std::vector<std::string>& found)
+{
+    std::vector<QWidget*> captioned;
+    for (QWidget* control : window.findChildren<QWidget*>())
+        if (control->isVisibleTo(&window) && CaptionWidth(*control) > 0) captioned.push_back(control);
+    for (std::size_t i = 0; i < captioned.size(); ++i)
+        for (std::size_t j = i + 1; j < captioned.size(); ++j)
+            if (captioned[i]->parentWidget() == captioned[j]->parentWidget() &&
+                captioned[i]->geometry().intersects(captioned[j]->geometry()))
+                found.push_back(captioned[i]->objectName().toStdString() + " overlaps " +
+                                captioned[j]->objectName().toStdString());
+}
+
 /// "name: text (needs N, has M)" for each visible control of `window` whose caption is wider
 /// than the control; saves a picture of the window when asked to.
 std::vector<std::string> CutCaptions(QWidget& window, const std::string& picture)
@@ -93,6 +108,7 @@ std::vector<std::string> CutCaptions(QWidget& window, const std::string& picture
         cut.push_back(control->objectName().toStdString() + ": \"" + text.toStdString() + "\" needs " +
                       std::to_string(needed) + ", has " + std::to_string(control->width()));
     }
+    AddOverlaps(window, cut);
     return cut;
 }
 
