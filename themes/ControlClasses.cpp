@@ -106,8 +106,8 @@ bool IsPanel(const QWidget* widget)
 {
     // The exact class: a subclass paints itself, whether or not it declares its own meta-object.
     const auto* frame = As<QFrame>(widget);
-    return frame && typeid(*frame) == typeid(QFrame) &&
-           frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine && !IsForm(widget);
+    return frame && typeid(*frame) == typeid(QFrame) && frame->frameShape() != QFrame::HLine &&
+           frame->frameShape() != QFrame::VLine && !IsForm(widget);
 }
 
 bool IsFrame(const QWidget* widget)

@@ -74,7 +74,9 @@ void TFormAbout::FlowTexts()
 {
     // Each text stands at its designed place unless a larger desktop font makes the one before it
     // reach that far: then it moves just below or beside it, so that no two texts overlap.
-    const auto below = [](const QWidget* above, int designed) { return std::max(designed, above->y() + above->height()); };
+    const auto below = [](const QWidget* above, int designed) {
+        return std::max(designed, above->y() + above->height());
+    };
     Bevel1->move(Bevel1->x(), below(LabelVersion, 48));
     const int noticeTop = std::max(56, Bevel1->y() + 8);
     LabelCopyright1->move(16, noticeTop);

@@ -98,7 +98,8 @@ void ReserveEmphasis(QAbstractButton* box, int leastWidth)
     emphasised.setBold(true);
     emphasised.setUnderline(true);
     const QString text = box->text();
-    const int extra = QFontMetrics(emphasised).horizontalAdvance(text) - box->fontMetrics().horizontalAdvance(text);
+    const int extra =
+        QFontMetrics(emphasised).horizontalAdvance(text) - box->fontMetrics().horizontalAdvance(text);
     box->setMinimumWidth(std::max(leastWidth, box->sizeHint().width() + std::max(extra, 0) + 2));
 }
 
@@ -224,7 +225,8 @@ void TFormMain::CreateSourceGroup()
     EditFoldername->setPalette(parentColour);
     ButtonPickFolder = Named(new QPushButton(QStringLiteral("..."), Panel1), "ButtonPickFolder");
     ButtonPickFolder->setMinimumSize(17, 25);
-    ButtonPickFolder->setMaximumWidth(ButtonPickFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 10);
+    ButtonPickFolder->setMaximumWidth(
+        ButtonPickFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 10);
     CheckInclSubfolders =
         Named(new QCheckBox(QStringLiteral("include subfolders"), Panel1), "CheckInclSubfolders");
 
@@ -358,8 +360,9 @@ void TFormMain::FitToCaptions()
 
 std::vector<QAbstractButton*> TFormMain::ActionBoxes() const
 {
-    return {CheckUseFilter,   CheckCopyEmails1, CheckExportEmails, CheckReimport,   CheckSaveAtts,    CheckDeleteAtts,
-            CheckSetRead,     CheckSetUnRead,   CheckCopyEmails2,  CheckMoveEmails, CheckDeleteEmails};
+    return {CheckUseFilter,   CheckCopyEmails1, CheckExportEmails, CheckReimport,
+            CheckSaveAtts,    CheckDeleteAtts,  CheckSetRead,      CheckSetUnRead,
+            CheckCopyEmails2, CheckMoveEmails,  CheckDeleteEmails};
 }
 
 void TFormMain::Handle(void (TFormMain::*Handler)())

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QShortcut>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -357,7 +357,8 @@ void TJamBrowseDialog::SelectionChanged()
     std::error_code ec;
     const bool onDisk = !path.empty() && fs::is_directory(path, ec);
     // The desktop whose folder does not exist cannot be chosen.
-    const bool missingDesktop = item != nullptr && EntryPath(item).empty() && IsDesktop(ListOf(item)) && !onDisk;
+    const bool missingDesktop =
+        item != nullptr && EntryPath(item).empty() && IsDesktop(ListOf(item)) && !onDisk;
     const bool choosable =
         item != nullptr && !missingDesktop && (!FFlags.Contains(bfFileSystemOnly) || !path.empty());
     FButtonOK->setEnabled(choosable);

@@ -37,8 +37,9 @@ public:
             if (ok_->isEnabled()) accept();
         });
         // A store's top-level folder holds no e-mails of its own and no job takes it.
-        connect(tree_, &QTreeWidget::currentItemChanged, this,
-                [this](const QTreeWidgetItem* item) { ok_->setEnabled(item != nullptr && item->parent() != nullptr); });
+        connect(tree_, &QTreeWidget::currentItemChanged, this, [this](const QTreeWidgetItem* item) {
+            ok_->setEnabled(item != nullptr && item->parent() != nullptr);
+        });
         AddFolders(nullptr, ns.Folders());
         tree_->expandToDepth(0);
         ok_->setEnabled(false);

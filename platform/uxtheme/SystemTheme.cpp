@@ -120,7 +120,8 @@ void RenderChildrenBeneath(QWidget* parent, const QObject* above, QPixmap& behin
         if (sibling == nullptr || sibling->isWindow() || sibling->isHidden()) continue;
         const QRect overlap = sibling->geometry() & source;
         if (overlap.isEmpty()) continue;
-        sibling->render(&behind, overlap.topLeft() - source.topLeft(), QRegion(overlap.translated(-sibling->pos())),
+        sibling->render(&behind, overlap.topLeft() - source.topLeft(),
+                        QRegion(overlap.translated(-sibling->pos())),
                         QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
 }

@@ -62,8 +62,8 @@ TEST_F(FilterEditor, StoredDatesShowTickedAndOnlyTickedDatesAreStored)
 TEST(DateFieldFormat, YearsHaveFourDigitsWhateverTheLocale)
 {
     const std::pair<const char*, const char*> formats[] = {
-        {"M/d/yy", "M/d/yyyy"},       {"dd.MM.yy", "dd.MM.yyyy"}, {"yyyy-MM-dd", "yyyy-MM-dd"},
-        {"d/M/y", "d/M/yyyy"},        {"yy'y'MM", "yyyy'y'MM"},   {"d MMM yyy", "d MMM yyyy"},
+        {"M/d/yy", "M/d/yyyy"}, {"dd.MM.yy", "dd.MM.yyyy"}, {"yyyy-MM-dd", "yyyy-MM-dd"},
+        {"d/M/y", "d/M/yyyy"},  {"yy'y'MM", "yyyy'y'MM"},   {"d MMM yyy", "d MMM yyyy"},
     };
     for (const auto& [format, expected] : formats)
         EXPECT_EQ(FourDigitYearFormat(QString::fromUtf8(format)).toStdString(), expected) << format;

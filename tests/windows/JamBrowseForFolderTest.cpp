@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ui/Screenshot.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 #include "tests/windows/ModalDriver.h"
 #include "tests/windows/ShellSandbox.h"
-#include "tests/support/ui/Screenshot.h"
 #include "windows/JAMDialogs.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "engine/ShortcutPrompts.h"
 #include "jobs/FileTools.h"
+#include "tests/support/ui/Screenshot.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 #include "tests/windows/ModalDriver.h"
-#include "tests/support/ui/Screenshot.h"
 #include "windows/FrmConfirmReplace.h"
 #include "windows/FrmNotFound.h"
 #include "windows/WindowShortcutPrompts.h"

@@ -96,7 +96,8 @@ std::vector<std::string> CutCaptions(QWidget& window, const std::string& picture
 {
     std::string dpi = "96";
     if (const char* set = std::getenv("QT_FONT_DPI")) dpi = set;
-    if (const char* scaled = std::getenv("QT_ENABLE_HIGHDPI_SCALING"); scaled && *scaled == '0') dpi += "-font";
+    if (const char* scaled = std::getenv("QT_ENABLE_HIGHDPI_SCALING"); scaled && *scaled == '0')
+        dpi += "-font";
     test::ScreenshotIfAsked(window, picture + "-" + dpi);
     std::vector<std::string> cut;
     for (QWidget* control : window.findChildren<QWidget*>()) {
@@ -128,7 +129,8 @@ TEST_F(WindowLayout, MainWindowShowsEveryCaptionWhole)
 {
     // Ticked boxes are bold and underlined: every action is ticked (the longer of the two marks).
     TManualOptions job = InboxJob();
-    for (TOptions_CopyMove* part : {&job.CopyEmails1(), &job.CopyEmails2(), &job.MoveEmails()}) part->Active = true;
+    for (TOptions_CopyMove* part : {&job.CopyEmails1(), &job.CopyEmails2(), &job.MoveEmails()})
+        part->Active = true;
     job.Filter().Active = job.ExportEmails().Active = job.Reimport().Active = true;
     job.SaveAttachments().Active = job.DeleteAttachments().Active = job.DeleteEmails().Active = true;
     job.ReadUnread().Mode = 2;
