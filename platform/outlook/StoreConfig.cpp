@@ -75,9 +75,8 @@ ApplicationConfig LoadApplicationConfig(TRegistry& registry)
         store.email = MailboxAddress(registry.ReadString("Email"));
         registry.CloseKey();
         if (store.displayName.empty()) store.displayName = key;
-        const bool taken = std::any_of(config.stores.begin(), config.stores.end(), [&](const StoreConfig& s) {
-            return s.displayName == store.displayName;
-        });
+        const bool taken = std::any_of(config.stores.begin(), config.stores.end(),
+                                       [&](const StoreConfig& s) { return s.displayName == store.displayName; });
         // Stores are told apart by their names: a second store of the same name is left out.
         if (!store.root.empty() && !taken) config.stores.push_back(std::move(store));
     }
