@@ -31,7 +31,7 @@ fs::path MakeFolder(int count)
     return root;
 }
 
-/// Milliseconds from Execute until the dialog's event loop runs with the folder shown.
+/// Milliseconds from Execute until the dialog, with the folder opened, has been painted once.
 double OpenOnce(const fs::path& root)
 {
     TJamBrowseForFolder browse;
@@ -40,8 +40,12 @@ double OpenOnce(const fs::path& root)
     QElapsedTimer clock;
     double elapsed = 0;
     QTimer::singleShot(0, qApp, [&] {
-        elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+        // Painted once, as the user first sees it.
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->grab();
+            elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            dialog->close();
+        }
     });
     clock.start();
     browse.Execute();
