@@ -156,6 +156,7 @@ TEST_F(WindowLayout, EditorsShowEveryCaptionWhole)
     ExpectWhole("FrmEditAutoOption", [] { TFormEditAutoOption(nullptr).Execute(); });
     ExpectWhole("FrmEditSendOptions", [] { TFormEditSendOptions(nullptr).Execute(); });
     ExpectWhole("FrmEditMe", [] { EditMyAddresses(nullptr); });
+    ExpectWhole("OutlookFolderPicker", [this] { PickOutlookFolder(nullptr, *app); });
 }
 
 TEST_F(WindowLayout, PromptsAndSmallWindowsShowEveryCaptionWhole)
