@@ -46,6 +46,12 @@ ItemImpl::ItemImpl(ObjectContext context, FolderStatePtr folder, RecordPtr recor
     Register();
 }
 
+ItemImpl::ItemImpl(ObjectContext context, FolderStatePtr folder, RecordPtr record, UnplacedCopy)
+    : context_(std::move(context)), folder_(std::move(folder)), record_(std::move(record)), unplacedCopy_(true)
+{
+    record_->live = nullptr;
+}
+
 ItemImpl::ItemImpl(ObjectContext context, GObjectPtr<GMimeMessage> message)
     : context_(std::move(context)), full_(std::move(message))
 {
@@ -114,6 +120,7 @@ std::string ItemImpl::StoredBytes()
 
 GObjectPtr<GMimeMessage> ParseStoredMessage(const std::string& path, UniqueFd file)
 {
+    CheckHeaderLength(file.Get(), path);
     auto message = ParseMessageFd(std::move(file));  // raises the store's error
     return message ? std::move(message) : ParseMessage(ReadWholeFile(path));
 }

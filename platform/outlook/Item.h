@@ -38,6 +38,10 @@ public:
 
     ItemImpl(ObjectContext context, FolderStatePtr folder, RecordPtr record);
     ItemImpl(ObjectContext context, GObjectPtr<GMimeMessage> message);
+    /// A copy of the message of `record` in `folder` that is not written yet (Copy): it reads
+    /// that message's file until it is moved or saved, and is no folder's item until then.
+    struct UnplacedCopy {};
+    ItemImpl(ObjectContext context, FolderStatePtr folder, RecordPtr record, UnplacedCopy);
     ~ItemImpl() override;
 
     // IOutlookObject, IOutlookItem
@@ -82,9 +86,10 @@ private:
     /// The sender from the header fields, read once per reading of the fields.
     const std::optional<Address>& Sender();
     /// Runs `act` on the stored file under the name it was last known by, without looking
-    /// first. When that fails and no file has that name any more (another program changed the
-    /// message's flags or moved it from new/ to cur/), finds the file again by its unique name
-    /// and runs `act` on it once more; every access of the file goes this way. A message that
+    /// first. When that fails (another program changed the message's flags, its unique part,
+    /// or moved it from new/ to cur/, maybe back again), finds the file again by its inode,
+    /// else by its unique name, and runs `act` on it once more; every access of the file goes
+    /// this way. A message that
     /// is in the folder no more raises kMessageGone.
     template <class Act>
     auto WithStoredFile(Act&& act);
@@ -105,6 +110,10 @@ private:
     void SaveToFile();
     void RenameToPendingFlags();
     void RewriteStoredFile();
+    /// What the rewrite of the stored file at `path` writes.
+    FileWriter RewriteWriter(const std::string& path);
+    /// Writes an unplaced copy into `target` under a new name; it becomes that folder's item.
+    void PlaceCopyIn(const FolderStatePtr& target);
     void ApplyPendingToMessage();
     ComPtr<IOutlookItem> MoveInto(const FolderStatePtr& target);
     void PlaceInFolder(const FolderStatePtr& target);
@@ -124,6 +133,7 @@ private:
     std::optional<bool> pendingUnread_;
     std::optional<std::vector<AttachmentStatePtr>> attachments_;
     bool attachmentsChanged_ = false;
+    bool unplacedCopy_ = false;
     bool gone_ = false;
 };
 
@@ -140,7 +150,9 @@ auto ItemImpl::WithStoredFile(Act&& act)
         try {
             return act(known);
         } catch (const ComError&) {
-            if (refinds == kRefindsPerAccess || NameExists(known)) throw;
+            // A name that is there again may have been away for a moment (a flag added and
+            // taken off): looked for once more before the failure counts.
+            if (refinds == kRefindsPerAccess || (refinds > 0 && NameExists(known))) throw;
         }
         known = folder_->Refind(*record_);
         if (known.empty()) FailGone();

@@ -1,5 +1,6 @@
 // Storing an item: Save, Copy, Move, Delete and SaveAs.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,24 +98,28 @@ void ItemImpl::RenameToPendingFlags()
     });
 }
 
+FileWriter ItemImpl::RewriteWriter(const std::string& path)
+{
+    if (attachmentsChanged_) {
+        ApplyPendingToMessage();
+        GMimeMessage* message = full_.get();
+        return [message](int fd) { return WriteMessageTo(message, fd); };
+    }
+    // Only the Subject line changes; every other byte stays as it was, copied as it comes.
+    return [path, value = EncodedHeaderText(*pendingSubject_)](int fd) {
+        return WriteWithHeaderReplaced(fd, path, "Subject", value);
+    };
+}
+
 void ItemImpl::RewriteStoredFile()
 {
-    WithStoredFile([this](const std::string& path) {
-        if (attachmentsChanged_) {
-            // Written under the file's name only while the file has it: another program's
-            // rename would otherwise leave the message twice.
-            if (!NameExists(path)) Fail("The message file \"" + path + "\" has been renamed.");
-            ApplyPendingToMessage();
-            GMimeMessage* message = full_.get();
-            WriteFileAtomicallyWith(
-                folder_->Dir() / "tmp", path, [message](int fd) { return WriteMessageTo(message, fd); },
-                MessageModeOf(path, *folder_));
-        } else {
-            // Only the Subject line changes; every other byte stays as it was.
-            const std::string bytes =
-                ReplaceHeader(ReadWholeFile(path), "Subject", EncodedHeaderText(*pendingSubject_));
-            WriteFileAtomically(folder_->Dir() / "tmp", path, bytes, MessageModeOf(path, *folder_));
-        }
+    // Written once, from the file as first found, then swapped onto the message's name as it
+    // is found: a rename by another program in between is followed, an expunge is not undone.
+    std::optional<MessageRewrite> rewrite;
+    WithStoredFile([&](const std::string& path) {
+        if (!rewrite) rewrite.emplace(folder_->Dir() / "tmp", RewriteWriter(path), MessageModeOf(path, *folder_));
+        if (!rewrite->SwapOnto(path)) Fail("The message file \"" + path + "\" has been renamed.");
+        record_->inode = rewrite->Inode();
     });
     if (context_.ahead) context_.ahead->Rewrote();
     if (!attachmentsChanged_ && full_) ApplyPendingToMessage();
@@ -139,6 +144,7 @@ void ItemImpl::Save()
         attachmentsChanged_ = false;
         return;
     }
+    if (unplacedCopy_) PlaceCopyIn(folder_);
     SaveToFile();
     pendingSubject_.reset();
     pendingUnread_.reset();
@@ -153,16 +159,29 @@ ComPtr<IOutlookItem> ItemImpl::Copy()
         ApplyPendingToMessage();
         return FromMessage(context_, ParseMessage(SerializeMessage(full_.get())));
     }
-    std::string bytes;
-    mode_t mode = 0;
-    WithStoredFile([&](const std::string& path) {
-        bytes = ReadWholeFile(path);
-        mode = MessageModeOf(path, *folder_);
-    });
+    // The copy is written where it ends up: in this folder when it is saved, else straight into
+    // the folder it is moved to, so that a copy on its way never lands here. Until then it
+    // reads this message's file, and reads nothing ahead that this item may want.
+    ObjectContext context = context_;
+    context.ahead.reset();
+    return MakeCom<ItemImpl>(std::move(context), folder_, std::make_shared<MessageRecord>(*record_), UnplacedCopy{});
+}
+
+void ItemImpl::PlaceCopyIn(const FolderStatePtr& target)
+{
     auto record = NewRecord(record_->name, record_->name.hasInfo ? "cur" : record_->subdir);
-    WriteFileAtomically(folder_->Dir() / "tmp", folder_->PathOf(*record), bytes, mode);
-    folder_->Append(record);
-    return ForRecord(context_, folder_, record);
+    target->EnsureMaildir();
+    const std::string placed = target->FileOf(*record);
+    WithStoredFile([&](const std::string& path) {
+        WriteFileAtomicallyWith(target->Dir() / "tmp", placed, CopyOfMessage(path), MessageModeOf(path, *folder_));
+    });
+    struct stat st {};
+    if (::stat(placed.c_str(), &st) == 0) record->inode = st.st_ino;
+    folder_ = target;
+    record_ = std::move(record);
+    unplacedCopy_ = false;
+    folder_->Append(record_);
+    Register();
 }
 
 void ItemImpl::PlaceInFolder(const FolderStatePtr& target)
@@ -194,6 +213,8 @@ ComPtr<IOutlookItem> ItemImpl::MoveInto(const FolderStatePtr& target)
     target->Records();
     if (!folder_) {
         PlaceInFolder(target);
+    } else if (unplacedCopy_) {
+        PlaceCopyIn(target);
     } else if (target != folder_) {
         target->EnsureMaildir();
         const auto [name, subdir] = WithStoredFile([&](const std::string& from) {
@@ -221,7 +242,7 @@ ComPtr<IOutlookItem> ItemImpl::Move(const ComPtr<IMAPIFolder>& folder)
 void ItemImpl::Delete()
 {
     CheckAlive();
-    if (!folder_) {
+    if (!folder_ || unplacedCopy_) {
         gone_ = true;
         full_.reset();
         return;

@@ -207,13 +207,21 @@ constexpr std::size_t kHeaderRead = 8192;
 constexpr std::size_t kHeaderLimit = 1 << 20;  // a header block larger than this is cut here
 constexpr std::size_t kPieceRead = 65536;
 
+[[noreturn]] void FailHeaderTooLong(const std::string& path)
+{
+    Fail("The message file \"" + path + "\" cannot be read: its header is longer than " +
+         std::to_string(kHeaderLimit >> 20) + " MB.");
+}
+
 /// Copies what is left of `in` to `out` in the kernel; false when the file systems cannot do
-/// so (before anything was copied), so that the caller copies through a buffer.
-bool CopyInKernel(int in, AtomicFile& out)
+/// so (before anything was copied), so that the caller copies through a buffer. Raises through
+/// `failWrite` when the copy fails on the way.
+template <typename OnFailure>
+bool CopyInKernel(int in, int out, const OnFailure& failWrite)
 {
     bool copied = false;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out.Fd(), nullptr, std::size_t{1} << 30, 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
         if (n > 0) {
             copied = true;
             continue;
@@ -221,8 +229,25 @@ bool CopyInKernel(int in, AtomicFile& out)
         if (n == 0) return true;
         if (errno == EINTR) continue;
         const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-        if (copied || !unsupported) out.FailOnTarget();
+        if (copied || !unsupported) failWrite();
         return false;
+    }
+}
+
+/// Copies the rest of the message file `in` (read from `from`) to `out`, in the kernel where
+/// the file systems allow, else through a buffer of fixed size. Raises ComError when the
+/// message cannot be read; false (errno set) when writing failed.
+bool CopyRestOfMessage(int in, const std::string& from, int out)
+{
+    bool written = true;
+    const auto failWrite = [&written] { written = false; };
+    if (CopyInKernel(in, out, failWrite) || !written) return written;
+    std::array<char, kPieceRead> buffer;
+    for (;;) {
+        const ssize_t n = ReadSome(in, buffer.data(), buffer.size());
+        if (n < 0) Fail("The message file \"" + from + "\" cannot be read: " + std::strerror(errno));
+        if (n == 0) return true;
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return false;
     }
 }
 
@@ -369,16 +394,16 @@ void CopyUserFile(const std::string& from, const std::string& path)
     const UniqueFd in = OpenMessageFile(from);
     const fs::path target(path);
     AtomicFile file(DirectoryOf(target), target, std::nullopt, FailWrite);
-    if (!CopyInKernel(in.Get(), file)) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ReadSome(in.Get(), buffer, sizeof buffer);
-            if (n < 0) Fail("The message file \"" + from + "\" cannot be read: " + std::strerror(errno));
-            if (n == 0) break;
-            file.Write(std::string_view(buffer, static_cast<std::size_t>(n)));
-        }
-    }
+    if (!CopyRestOfMessage(in.Get(), from, file.Fd())) file.FailOnTarget();
     file.Commit(false);
+}
+
+FileWriter CopyOfMessage(const std::string& from)
+{
+    return [from](int out) {
+        const UniqueFd in = OpenMessageFile(from);
+        return CopyRestOfMessage(in.Get(), from, out);
+    };
 }
 
 bool NameExists(const std::string& path)
@@ -389,11 +414,33 @@ bool NameExists(const std::string& path)
 
 namespace {
 
+/// Whether two files hold the same bytes; read a piece at a time.
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    const UniqueFd first = OpenMessageFile(a);
+    const UniqueFd second = OpenMessageFile(b);
+    struct stat stA {}, stB {};
+    if (::fstat(first.Get(), &stA) != 0 || ::fstat(second.Get(), &stB) != 0 || stA.st_size != stB.st_size) return false;
+    std::array<char, kPieceRead> bufferA, bufferB;
+    for (;;) {
+        const ssize_t n = ReadSome(first.Get(), bufferA.data(), bufferA.size());
+        if (n < 0) Fail("The message file \"" + a + "\" cannot be read: " + std::strerror(errno));
+        if (n == 0) return true;
+        std::size_t got = 0;
+        while (got < static_cast<std::size_t>(n)) {
+            const ssize_t m = ReadSome(second.Get(), bufferB.data() + got, static_cast<std::size_t>(n) - got);
+            if (m <= 0) return false;
+            got += static_cast<std::size_t>(m);
+        }
+        if (std::memcmp(bufferA.data(), bufferB.data(), got) != 0) return false;
+    }
+}
+
 /// The copy of a move across file systems: the copy is whole and its name on disk before the
 /// original goes, since two file systems write their changes to disk each in its own time.
 void MoveAcrossFileSystems(const fs::path& from, const fs::path& tmpDir, const fs::path& to)
 {
-    WriteFileAtomically(tmpDir, to, ReadWholeFile(from), ModeOfFile(from, NewFileMode()));
+    WriteFileAtomicallyWith(tmpDir, to, CopyOfMessage(from.native()), ModeOfFile(from, NewFileMode()));
     const auto undo = [&to](const std::string& text) {
         const int error = errno;
         ::unlink(to.c_str());
@@ -402,6 +449,15 @@ void MoveAcrossFileSystems(const fs::path& from, const fs::path& tmpDir, const f
     if (!SyncFolder(DirectoryOf(to))) undo("Cannot write \"" + to.string() + "\": ");
     // The message stays where it was, and only there: another program may have renamed it.
     if (::unlink(from.c_str()) != 0) undo("Cannot remove \"" + from.string() + "\": ");
+}
+
+/// A move across file systems that was cut short after the copy had its name leaves the same
+/// message in both places: the copy is the moved message, and only the original goes.
+bool FinishCutShortMove(const fs::path& from, const fs::path& to)
+{
+    if (!SameBytes(from.native(), to.native())) return false;
+    if (::unlink(from.c_str()) != 0) Fail("Cannot remove \"" + from.string() + "\": " + std::strerror(errno));
+    return true;
 }
 
 }  // namespace
@@ -418,9 +474,75 @@ MoveResult MoveFileNoReplace(const fs::path& from, const fs::path& tmpDir, const
     if (errno == EEXIST) return MoveResult::targetTaken;
     if (errno == ENOENT) return MoveResult::missing;
     if (errno != EXDEV) Fail("Cannot move \"" + from.string() + "\": " + std::strerror(errno));
-    if (NameExists(to)) return MoveResult::targetTaken;
+    if (NameExists(to)) return FinishCutShortMove(from, to) ? MoveResult::moved : MoveResult::targetTaken;
     MoveAcrossFileSystems(from, tmpDir, to);
     return MoveResult::moved;
+}
+
+void CheckHeaderLength(int fd, const std::string& path)
+{
+    // The end of the header block is looked for in the first bytes, read without moving the
+    // file's position; a blank line split across two reads is seen through the bytes kept.
+    std::array<char, kPieceRead> buffer;
+    std::size_t kept = 0;
+    for (off_t at = 0; static_cast<std::size_t>(at) <= kHeaderLimit;) {
+        const ssize_t n = ::pread(fd, buffer.data() + kept, buffer.size() - kept, at);
+        if (n < 0) Fail("The message file \"" + path + "\" cannot be read: " + std::strerror(errno));
+        if (n == 0) return;
+        const std::string_view window(buffer.data(), kept + static_cast<std::size_t>(n));
+        const bool noHeader = at == 0 && (window.starts_with("\n") || window.starts_with("\r\n"));
+        if (noHeader || HeaderEnd(window, 0) != std::string_view::npos) return;
+        at += n;
+        kept = std::min<std::size_t>(window.size(), 2);
+        std::memmove(buffer.data(), window.data() + window.size() - kept, kept);
+    }
+    FailHeaderTooLong(path);
+}
+
+bool WriteWithHeaderReplaced(int out, const std::string& path, const std::string& name, const std::string& value)
+{
+    const std::string header = ReadHeaderBlock(path);
+    const UniqueFd in = OpenMessageFile(path);  // the file just read, from its start
+    struct stat st {};
+    const bool ended = header.ends_with("\n\n") || header.ends_with("\n\r\n");
+    if (!ended && ::fstat(in.Get(), &st) == 0 && static_cast<std::size_t>(st.st_size) > header.size()) {
+        FailHeaderTooLong(path);
+    }
+    if (::lseek(in.Get(), static_cast<off_t>(header.size()), SEEK_SET) < 0) {
+        Fail("The message file \"" + path + "\" cannot be read: " + std::strerror(errno));
+    }
+    return WriteAll(out, ReplaceHeader(header, name, value)) && CopyRestOfMessage(in.Get(), path, out);
+}
+
+MessageRewrite::MessageRewrite(const fs::path& tmpDir, const FileWriter& write, mode_t mode)
+{
+    const fs::path staged = OwnTempFileName(tmpDir);
+    WriteFileAtomicallyWith(tmpDir, staged, write, mode);
+    staged_ = staged;
+    struct stat st {};
+    if (::stat(staged_.c_str(), &st) == 0) inode_ = st.st_ino;
+}
+
+MessageRewrite::~MessageRewrite()
+{
+    if (!staged_.empty()) ::unlink(staged_.c_str());
+}
+
+bool MessageRewrite::SwapOnto(const std::string& path)
+{
+    Parked().Forget();
+    if (::renameat2(AT_FDCWD, staged_.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(staged_.c_str());  // the message as it was, under the name it was written with
+        staged_.clear();
+        return true;
+    }
+    if (errno == ENOENT) return false;
+    if (errno != EINVAL && errno != ENOSYS) FailWrite(path);
+    // A file system without the exchange: a look, then a rename over the name.
+    if (!NameExists(path)) return false;
+    if (::rename(staged_.c_str(), path.c_str()) != 0) FailWrite(path);
+    staged_.clear();
+    return true;
 }
 
 std::string ReplaceHeader(const std::string& message, const std::string& name, const std::string& value)

@@ -65,6 +65,42 @@ void WriteFileAtomicallyWith(const std::filesystem::path& tmpDir, const std::fil
                              const FileWriter& write, mode_t mode);
 void WriteUserFileWith(const std::string& path, const FileWriter& write);
 
+/// Raises ComError, naming `path`, when the header block of the message file `fd` does not
+/// end within the bound that a header is read up to: a header line of any length is refused
+/// before a parser would take it into memory whole. Leaves the file's position alone.
+void CheckHeaderLength(int fd, const std::string& path);
+
+/// A writer that copies the message file `from` as it is, a piece at a time.
+FileWriter CopyOfMessage(const std::string& from);
+
+/// Writes the message file at `path` to `out` with its header `name` replaced as ReplaceHeader
+/// replaces it, holding only the header block in memory. False (errno set) when writing
+/// failed; raises ComError when the file cannot be read or its header is too long to read.
+bool WriteWithHeaderReplaced(int out, const std::string& path, const std::string& name, const std::string& value);
+
+/// A message rewritten in its folder: written whole in the folder's tmp/ under a name of its
+/// own, then swapped onto the message's name by an exchange that fails when that name is gone.
+/// So another program's rename or expunge in between never leaves the message twice nor
+/// brings it back. The file left in tmp/ (the old message after the swap, else the new one) is
+/// removed when the object ends; a run killed before leaves it to the cleaning of tmp/.
+class MessageRewrite {
+public:
+    MessageRewrite(const std::filesystem::path& tmpDir, const FileWriter& write, mode_t mode);
+    ~MessageRewrite();
+    MessageRewrite(const MessageRewrite&) = delete;
+    MessageRewrite& operator=(const MessageRewrite&) = delete;
+
+    /// The rewritten file's inode.
+    ino_t Inode() const { return inode_; }
+    /// Puts the rewritten message under `path` and removes the file that had that name; false,
+    /// with nothing changed, when no file has that name any more. Raises ComError otherwise.
+    bool SwapOnto(const std::string& path);
+
+private:
+    std::filesystem::path staged_;
+    ino_t inode_ = 0;
+};
+
 /// Puts the complete unnamed file `unnamed` in place under `path` as WriteUserFileWith puts
 /// what it wrote. Raises ComError on failure and leaves no name behind.
 void PlaceUnnamedUserFile(UniqueFd unnamed, const std::string& path);
@@ -79,7 +115,9 @@ enum class MoveResult {
     missing,      ///< the file, or the target's folder, is not there: nothing was moved
 };
 /// Moves a file, never over a file of the target's name; copies across file systems (the copy
-/// keeps the file's mode and is on disk before the original goes). Raises ComError on any
+/// keeps the file's mode and is on disk before the original goes). A target of the same name
+/// and the same bytes across file systems is the copy of a move cut short: only the original
+/// is removed. Raises ComError on any
 /// other failure, the file then where it was.
 MoveResult MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& tmpDir,
                              const std::filesystem::path& to);

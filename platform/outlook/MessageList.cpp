@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/outlook/Errors.h"
@@ -40,8 +41,9 @@ bool IsRegularFile(DIR* dir, const dirent& entry)
     return ::fstatat(::dirfd(dir), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-/// Calls `visit` with the name of every message file in `subdir`: a regular file whose name
-/// does not start with "."; nothing when it cannot be read.
+/// Calls `visit` with the name and inode of every message file in `subdir`: a regular file
+/// whose name does not start with "."; nothing when it cannot be read. The inode is the one the
+/// listing gives (d_ino), which needs no look at the file.
 template <typename Visit>
 void ForEachFileName(const fs::path& subdir, const Visit& visit)
 {
@@ -49,7 +51,9 @@ void ForEachFileName(const fs::path& subdir, const Visit& visit)
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view fileName(entry->d_name);
-        if (!fileName.empty() && fileName[0] != '.' && IsRegularFile(dir.get(), *entry)) visit(fileName);
+        if (!fileName.empty() && fileName[0] != '.' && IsRegularFile(dir.get(), *entry)) {
+            visit(fileName, static_cast<ino_t>(entry->d_ino));
+        }
     }
 }
 
@@ -82,15 +86,16 @@ MessageList MessageList::Scan(const fs::path& dir, const MessagePlaces& last)
     MessageList list;
     if (dir.empty()) return list;
     for (const bool inNew : {false, true}) {
-        ForEachFileNameOfAllListings(dir / SubdirName(inNew), [&](std::string_view fileName) {
-            list.entries_.push_back(list.EntryOfFile(fileName, inNew));
+        ForEachFileNameOfAllListings(dir / SubdirName(inNew), [&](std::string_view fileName, ino_t inode) {
+            list.entries_.push_back(list.EntryOfFile(fileName, inNew, inode));
         });
     }
-    const auto byUnique = [&list](const Entry& a, const Entry& b) {
-        return list.UniqueOf(a) < list.UniqueOf(b);
+    const auto byUniqueAndFile = [&list](const Entry& a, const Entry& b) {
+        const int order = list.UniqueOf(a).compare(list.UniqueOf(b));
+        return order != 0 ? order < 0 : a.inode < b.inode;
     };
-    std::sort(list.entries_.begin(), list.entries_.end(), byUnique);
-    list.DropRepeatedUniques();
+    std::sort(list.entries_.begin(), list.entries_.end(), byUniqueAndFile);
+    list.DropRepeatedFiles(dir);
     if (last.empty()) return list;
     const auto firstLast =
         std::stable_partition(list.entries_.begin(), list.entries_.end(),
@@ -101,32 +106,83 @@ MessageList MessageList::Scan(const fs::path& dir, const MessagePlaces& last)
     return list;
 }
 
-std::string MessageList::Find(const fs::path& dir, MessageRecord& record)
+namespace {
+
+/// The first message file in cur/, then new/, of `dir` that `wanted` takes (name, inode); its
+/// path, and in `inNew` where it is. Empty when there is none.
+template <typename Wanted>
+std::string FirstFile(const fs::path& dir, const Wanted& wanted, bool& inNew)
 {
-    if (dir.empty()) return {};
-    std::string found;
-    for (const bool inNew : {false, true}) {
-        const fs::path subdir = dir / SubdirName(inNew);
-        ForEachFileNameOfAllListings(subdir, [&](std::string_view fileName) {
-            if (!found.empty() || UniquePartOf(fileName) != record.name.unique) return;
-            record.name = ParseMaildirName(fileName);
-            record.subdir = SubdirName(inNew);
-            found = (subdir / fileName).native();
+    for (const bool sub : {false, true}) {
+        std::string found;
+        const fs::path subdir = dir / SubdirName(sub);
+        ForEachFileNameOfAllListings(subdir, [&](std::string_view fileName, ino_t inode) {
+            if (found.empty() && wanted(fileName, inode)) found = (subdir / fileName).native();
         });
+        inNew = sub;
         if (!found.empty()) return found;
     }
     return {};
 }
 
-void MessageList::DropRepeatedUniques()
+}  // namespace
+
+std::string MessageList::Find(const fs::path& dir, MessageRecord& record)
 {
-    // One message twice: a listing made while another program renamed it (changed its flags,
-    // moved it from new/ to cur/) can hold its old and its new name. Whichever stays is found
-    // again by its unique name when used.
-    const auto sameUnique = [this](const Entry& a, const Entry& b) { return UniqueOf(a) == UniqueOf(b); };
-    const auto end = std::unique(entries_.begin(), entries_.end(), sameUnique);
-    for (auto dropped = end; dropped != entries_.end(); ++dropped) unusedBytes_ += dropped->uniqueLength;
-    entries_.erase(end, entries_.end());
+    if (dir.empty()) return {};
+    bool inNew = false;
+    // By its inode first: a rename keeps it, also one of the unique part (as mbsync makes).
+    std::string found;
+    if (record.inode != 0) {
+        found = FirstFile(dir, [&](std::string_view, ino_t inode) { return inode == record.inode; }, inNew);
+    }
+    if (found.empty()) {
+        found = FirstFile(
+            dir, [&](std::string_view fileName, ino_t) { return UniquePartOf(fileName) == record.name.unique; },
+            inNew);
+    }
+    if (found.empty()) return {};
+    record.name = ParseMaildirName(std::string_view(found).substr(found.rfind('/') + 1));
+    record.subdir = SubdirName(inNew);
+    struct stat st {};
+    record.inode = ::stat(found.c_str(), &st) == 0 ? st.st_ino : 0;
+    return found;
+}
+
+void MessageList::DropRepeatedFiles(const fs::path& dir)
+{
+    // One file twice: a listing made while another program renamed it (changed its flags,
+    // moved it from new/ to cur/) can hold its old and its new name. The entries of one unique
+    // name are next to each other, by inode. Whichever name stays is found again when used.
+    std::vector<Entry> kept;
+    kept.reserve(entries_.size());
+    for (std::size_t first = 0; first < entries_.size();) {
+        std::size_t end = first + 1;
+        while (end < entries_.size() && UniqueOf(entries_[end]) == UniqueOf(entries_[first])) ++end;
+        const std::size_t keptBefore = kept.size();
+        for (std::size_t i = first; i < end; ++i) {
+            const bool sameFile = i > first && entries_[i].inode == entries_[i - 1].inode;
+            // Of two files, those that are still there: the other one may have been replaced.
+            if (!sameFile && (end - first == 1 || StillNamed(dir, entries_[i]))) kept.push_back(entries_[i]);
+        }
+        if (kept.size() == keptBefore) kept.push_back(entries_[first]);
+        for (std::size_t i = first + (kept.size() - keptBefore); i < end; ++i) {
+            unusedBytes_ += entries_[i].uniqueLength;
+        }
+        first = end;
+    }
+    entries_ = std::move(kept);
+}
+
+bool MessageList::StillNamed(const fs::path& dir, const Entry& entry) const
+{
+    MaildirName name;
+    name.unique = std::string(UniqueOf(entry));
+    name.hasInfo = entry.hasInfo;
+    name.flags = entry.flags;
+    struct stat st {};
+    const fs::path file = dir / SubdirName(entry.inNew) / name.FileName();
+    return ::stat(file.c_str(), &st) == 0 && st.st_ino == entry.inode;
 }
 
 std::string_view MessageList::UniqueOf(const Entry& entry) const
@@ -146,7 +202,7 @@ std::uint32_t MessageList::AddUnique(std::string_view unique)
     return at;
 }
 
-MessageList::Entry MessageList::EntryOfFile(std::string_view fileName, bool inNew)
+MessageList::Entry MessageList::EntryOfFile(std::string_view fileName, bool inNew, ino_t inode)
 {
     const std::string_view unique = UniquePartOf(fileName);
     Entry entry;
@@ -155,6 +211,7 @@ MessageList::Entry MessageList::EntryOfFile(std::string_view fileName, bool inNe
     entry.uniqueLength = static_cast<std::uint8_t>(unique.size());
     entry.hasInfo = unique.size() != fileName.size();
     entry.inNew = inNew;
+    entry.inode = inode;
     return entry;
 }
 
@@ -167,6 +224,7 @@ RecordPtr MessageList::At(std::size_t index)
         entry.record->name.hasInfo = entry.hasInfo;
         entry.record->name.flags = entry.flags;
         entry.record->subdir = SubdirName(entry.inNew);
+        entry.record->inode = entry.inode;
         handedOut_.push_back(index);
     }
     RecordPtr record = entry.record;
@@ -205,10 +263,22 @@ void MessageList::Remove(const MessageRecord* record)
 
 std::vector<std::string> MessageList::Update(const MessageList& onDisk)
 {
-    MessagePlaces diskPlaces;
+    std::unordered_multimap<std::string_view, std::size_t> diskPlaces;
     for (std::size_t i = 0; i < onDisk.entries_.size(); ++i) {
         diskPlaces.emplace(onDisk.UniqueOf(onDisk.entries_[i]), i);
     }
+    std::vector<bool> taken(onDisk.entries_.size(), false);
+    // Of two files with the entry's unique part, the one with its inode, else the first left.
+    const auto match = [&](const Entry& entry) {
+        std::optional<std::size_t> found;
+        const auto [from, to] = diskPlaces.equal_range(UniqueOf(entry));
+        for (auto it = from; it != to; ++it) {
+            if (taken[it->second]) continue;
+            if (!found || onDisk.entries_[it->second].inode == entry.inode) found = it->second;
+            if (onDisk.entries_[*found].inode == entry.inode) break;
+        }
+        return found;
+    };
     MessageList updated;
     const auto copyFromDisk = [&](const Entry& onDiskEntry) {
         Entry copy = onDiskEntry;
@@ -216,24 +286,25 @@ std::vector<std::string> MessageList::Update(const MessageList& onDisk)
         return copy;
     };
     for (Entry& entry : entries_) {
-        const auto found = diskPlaces.find(UniqueOf(entry));
-        if (found == diskPlaces.end()) continue;
-        Entry kept = copyFromDisk(onDisk.entries_[found->second]);
+        const auto found = match(entry);
+        if (!found) continue;
+        taken[*found] = true;
+        Entry kept = copyFromDisk(onDisk.entries_[*found]);
         if (entry.record) {
             entry.record->name.hasInfo = kept.hasInfo;
             entry.record->name.flags = kept.flags;
             entry.record->subdir = SubdirName(kept.inNew);
+            entry.record->inode = kept.inode;
             kept.record = std::move(entry.record);
             updated.handedOut_.push_back(updated.entries_.size());
         }
         updated.entries_.push_back(std::move(kept));
-        diskPlaces.erase(found);
     }
     std::vector<std::string> added;
-    for (const Entry& onDiskEntry : onDisk.entries_) {
-        if (!diskPlaces.count(onDisk.UniqueOf(onDiskEntry))) continue;
-        added.emplace_back(onDisk.UniqueOf(onDiskEntry));
-        updated.entries_.push_back(copyFromDisk(onDiskEntry));
+    for (std::size_t i = 0; i < onDisk.entries_.size(); ++i) {
+        if (taken[i]) continue;
+        added.emplace_back(onDisk.UniqueOf(onDisk.entries_[i]));
+        updated.entries_.push_back(copyFromDisk(onDisk.entries_[i]));
     }
     *this = std::move(updated);
     return added;
@@ -249,6 +320,7 @@ void MessageList::TakeNameOf(Entry& entry, const MessageRecord& record)
     entry.flags = record.name.flags;
     entry.hasInfo = record.name.hasInfo;
     entry.inNew = record.subdir == SubdirName(true);
+    entry.inode = record.inode;
 }
 
 void MessageList::ReleaseIdleRecords()

@@ -3,6 +3,8 @@
 // unique names of all messages packed into one buffer, their flags as bits, and a full record
 // for a message only while someone holds it (an item object standing for it, a caller).
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,9 @@ class ItemImpl;
 struct MessageRecord {
     MaildirName name;
     std::string subdir;  ///< "cur" or "new"
+    /// The file's inode as the folder's listing gives it (0 when unknown). A rename keeps it,
+    /// also one that changes the unique part, and the folder's files share one device.
+    ino_t inode = 0;
     ItemImpl* live = nullptr;
 };
 
@@ -32,13 +37,14 @@ using MessagePlaces = std::unordered_map<std::string_view, std::size_t>;
 
 class MessageList {
 public:
-    /// The message files in cur/ and new/ of `dir` (none for an empty path), each unique name
-    /// once, by unique name, except that those named in `last` follow the others in the order of their
+    /// The message files in cur/ and new/ of `dir` (none for an empty path), each file once
+    /// (two files of one unique part are two messages), by unique name, except that those named in `last` follow the others in the order of their
     /// places.
     static MessageList Scan(const std::filesystem::path& dir, const MessagePlaces& last = {});
-    /// The file of the message with this unique name as it is in `dir` now, in cur/ or new/:
-    /// its name and subdir set in `record`, its path returned as found (a name whose flags are
-    /// not in order is not the one the record gives back); empty when it is in neither.
+    /// The file of the record's message as it is in `dir` now, in cur/ or new/: the file with
+    /// the record's inode, else the one with its unique name; its name, subdir and inode set in
+    /// `record`, its path returned as found (a name whose flags are not in order is not the one
+    /// the record gives back); empty when it is in neither.
     static std::string Find(const std::filesystem::path& dir, MessageRecord& record);
 
     std::size_t Size() const { return entries_.size(); }
@@ -61,15 +67,20 @@ private:
         std::uint8_t uniqueLength = 0;
         bool hasInfo = false;
         bool inNew = false;  // in new/, else in cur/
+        ino_t inode = 0;
         RecordPtr record;    // handed out and maybe still held by someone
     };
 
     std::string_view UniqueOf(const Entry& entry) const;
-    /// Keeps the first of the entries (sorted by unique name) that share a unique name.
-    void DropRepeatedUniques();
+    /// Keeps one entry per file among the entries (sorted by unique name) that share a unique
+    /// name: a file listed twice, or under an old and a new name, counts once; a name that is
+    /// gone by now is dropped; two files that are there both stay.
+    void DropRepeatedFiles(const std::filesystem::path& dir);
     /// Adds a unique name to uniques_; returns where it starts.
     std::uint32_t AddUnique(std::string_view unique);
-    Entry EntryOfFile(std::string_view fileName, bool inNew);
+    Entry EntryOfFile(std::string_view fileName, bool inNew, ino_t inode);
+    /// Whether the entry's file still has its name in `dir`.
+    bool StillNamed(const std::filesystem::path& dir, const Entry& entry) const;
     /// Takes the name of the record, which an item may have changed, into the entry.
     void TakeNameOf(Entry& entry, const MessageRecord& record);
     /// Lets go of the records that only the list holds any more.

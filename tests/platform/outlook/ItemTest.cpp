@@ -241,7 +241,10 @@ TEST_F(ItemTest, EveryAccessFindsAFileThatAnotherProgramRenamed)
     held[0]->Save();
     held[1]->Move(FolderAt("Archive"));
     held[2]->Delete();
-    EXPECT_EQ(held[3]->Copy()->Subject(), "copied");
+    const auto copy = held[3]->Copy();
+    EXPECT_EQ(copy->Subject(), "copied");
+    EXPECT_EQ(store_.Files("Inbox").size(), 3u) << "a copy is written only when saved or moved";
+    copy->Save();
     for (const auto& file : store_.Files("Inbox")) {
         if (test::ReadFile(file).find("Subject: gone") != std::string::npos) std::filesystem::remove(file);
     }

@@ -56,8 +56,11 @@ TEST_F(MessageListTest, ScanSortsByUniqueNameAndPutsTheNamedOnesLastInTheirOrder
 
 TEST_F(MessageListTest, ScanHoldsEachMessageOnceAndOnlyFiles)
 {
-    // Seen under two names, as a listing made during another program's rename can be.
-    for (const char* name : {"cur/1.a:2,S", "cur/1.a:2,FS", "new/2.b", "cur/2.b:2,", "cur/3.c:2,"}) Write(name);
+    // One file seen under two names, as a listing made during another program's rename can
+    // see it; two files of one unique part (as a crashed reader leaves them) are two messages.
+    for (const char* name : {"cur/1.a:2,S", "new/2.b", "cur/3.c:2,", "cur/8.t:2,", "cur/8.t:2,F"}) Write(name);
+    fs::create_hard_link(Dir() / "cur/1.a:2,S", Dir() / "cur/1.a:2,FS");
+    fs::create_hard_link(Dir() / "new/2.b", Dir() / "cur/2.b:2,");
     fs::create_directory(Dir() / "cur" / "4.dir:2,S");
     fs::create_directory(Dir() / "new" / "5.dir");
     fs::create_symlink(Dir() / "cur" / "3.c:2,", Dir() / "new" / "6.link");
@@ -65,7 +68,7 @@ TEST_F(MessageListTest, ScanHoldsEachMessageOnceAndOnlyFiles)
     MessageList list = MessageList::Scan(Dir());
     Texts uniques;
     for (std::size_t i = 0; i < list.Size(); ++i) uniques.push_back(list.At(i)->name.unique);
-    EXPECT_EQ(uniques, (Texts{"1.a", "2.b", "3.c", "6.link"}));
+    EXPECT_EQ(uniques, (Texts{"1.a", "2.b", "3.c", "6.link", "8.t", "8.t"}));
 
     MessageRecord renamed;
     renamed.name.unique = "2.b";
@@ -73,11 +76,20 @@ TEST_F(MessageListTest, ScanHoldsEachMessageOnceAndOnlyFiles)
     EXPECT_EQ(renamed.subdir + "/" + renamed.name.FileName(), "cur/2.b:2,");
     // Flags out of order: found under its own name, which the record does not give back.
     fs::rename(Dir() / "cur/3.c:2,", Dir() / "cur/3.c:2,SF");
+    renamed = {};
     renamed.name.unique = "3.c";
     EXPECT_EQ(MessageList::Find(Dir(), renamed), (Dir() / "cur/3.c:2,SF").native());
     EXPECT_EQ(renamed.name.FileName(), "3.c:2,FS");
+    renamed = {};
     renamed.name.unique = "4.dir";
     EXPECT_TRUE(MessageList::Find(Dir(), renamed).empty()) << "a directory is no message";
+    // By its inode first: a new unique part (as mbsync gives) is no deletion, and of two files
+    // of one unique part the record's own is found.
+    MessageRecord twin = *list.At(5);
+    const std::string twinName = twin.name.FileName();
+    fs::rename(Dir() / "cur" / twinName, Dir() / "cur" / "8.t,U=7:2,S");
+    EXPECT_EQ(MessageList::Find(Dir(), twin), (Dir() / "cur/8.t,U=7:2,S").native());
+    EXPECT_EQ(twin.name.unique, "8.t,U=7");
 }
 
 TEST_F(MessageListTest, UpdateKeepsPlacesAndHeldRecordsAndTakesTheNamesOnDisk)
