@@ -90,11 +90,6 @@ MessageList MessageList::Scan(const fs::path& dir, const MessagePlaces& last)
             list.entries_.push_back(list.EntryOfFile(fileName, inNew, inode));
         });
     }
-    const auto byUniqueAndFile = [&list](const Entry& a, const Entry& b) {
-        const int order = list.UniqueOf(a).compare(list.UniqueOf(b));
-        return order != 0 ? order < 0 : a.inode < b.inode;
-    };
-    std::sort(list.entries_.begin(), list.entries_.end(), byUniqueAndFile);
     list.DropRepeatedFiles(dir);
     if (last.empty()) return list;
     const auto firstLast =
@@ -151,19 +146,35 @@ std::string MessageList::Find(const fs::path& dir, MessageRecord& record)
 
 void MessageList::DropRepeatedFiles(const fs::path& dir)
 {
-    // One file twice: a listing made while another program renamed it (changed its flags,
-    // moved it from new/ to cur/) can hold its old and its new name. The entries of one unique
-    // name are next to each other, by inode. Whichever name stays is found again when used.
+    // One file under two names: a listing made while another program renamed it (changed its
+    // flags or its unique part, moved it from new/ to cur/) can hold its old and its new name.
+    // Of those, the name it still has stays; whichever stays is found again when used.
+    const auto byFile = [this](const Entry& a, const Entry& b) {
+        return a.inode != b.inode ? a.inode < b.inode : UniqueOf(a) < UniqueOf(b);
+    };
+    std::sort(entries_.begin(), entries_.end(), byFile);
+    KeepStillNamed(dir, [](const Entry& a, const Entry& b) { return a.inode == b.inode; }, false);
+    // Two files of one unique part are two messages while both are there (as a crashed reader
+    // leaves them); one whose name is gone was replaced by the other meanwhile.
+    const auto byUnique = [this](const Entry& a, const Entry& b) {
+        const int order = UniqueOf(a).compare(UniqueOf(b));
+        return order != 0 ? order < 0 : a.inode < b.inode;
+    };
+    std::sort(entries_.begin(), entries_.end(), byUnique);
+    KeepStillNamed(dir, [this](const Entry& a, const Entry& b) { return UniqueOf(a) == UniqueOf(b); }, true);
+}
+
+template <typename Same>
+void MessageList::KeepStillNamed(const fs::path& dir, const Same& same, bool several)
+{
     std::vector<Entry> kept;
     kept.reserve(entries_.size());
     for (std::size_t first = 0; first < entries_.size();) {
         std::size_t end = first + 1;
-        while (end < entries_.size() && UniqueOf(entries_[end]) == UniqueOf(entries_[first])) ++end;
+        while (end < entries_.size() && same(entries_[first], entries_[end])) ++end;
         const std::size_t keptBefore = kept.size();
-        for (std::size_t i = first; i < end; ++i) {
-            const bool sameFile = i > first && entries_[i].inode == entries_[i - 1].inode;
-            // Of two files, those that are still there: the other one may have been replaced.
-            if (!sameFile && (end - first == 1 || StillNamed(dir, entries_[i]))) kept.push_back(entries_[i]);
+        for (std::size_t i = first; i < end && (several || kept.size() == keptBefore); ++i) {
+            if (end - first == 1 || StillNamed(dir, entries_[i])) kept.push_back(entries_[i]);
         }
         if (kept.size() == keptBefore) kept.push_back(entries_[first]);
         for (std::size_t i = first + (kept.size() - keptBefore); i < end; ++i) {

@@ -72,10 +72,14 @@ private:
     };
 
     std::string_view UniqueOf(const Entry& entry) const;
-    /// Keeps one entry per file among the entries (sorted by unique name) that share a unique
-    /// name: a file listed twice, or under an old and a new name, counts once; a name that is
-    /// gone by now is dropped; two files that are there both stay.
+    /// Sorts the entries by unique name and keeps one entry per file: a file listed twice, or
+    /// under an old and a new name, counts once; of two files of one unique part, a name that is
+    /// gone by now is dropped, and two files that are there both stay.
     void DropRepeatedFiles(const std::filesystem::path& dir);
+    /// Of each run of entries that `same` puts together, those whose names are still there (one
+    /// only unless `several`), else the first.
+    template <typename Same>
+    void KeepStillNamed(const std::filesystem::path& dir, const Same& same, bool several);
     /// Adds a unique name to uniques_; returns where it starts.
     std::uint32_t AddUnique(std::string_view unique);
     Entry EntryOfFile(std::string_view fileName, bool inNew, ino_t inode);

@@ -61,6 +61,7 @@ TEST_F(MessageListTest, ScanHoldsEachMessageOnceAndOnlyFiles)
     for (const char* name : {"cur/1.a:2,S", "new/2.b", "cur/3.c:2,", "cur/8.t:2,", "cur/8.t:2,F"}) Write(name);
     fs::create_hard_link(Dir() / "cur/1.a:2,S", Dir() / "cur/1.a:2,FS");
     fs::create_hard_link(Dir() / "new/2.b", Dir() / "cur/2.b:2,");
+    fs::create_hard_link(Dir() / "cur/3.c:2,", Dir() / "cur/3.c,U=9:2,");  // its unique part renamed
     fs::create_directory(Dir() / "cur" / "4.dir:2,S");
     fs::create_directory(Dir() / "new" / "5.dir");
     fs::create_symlink(Dir() / "cur" / "3.c:2,", Dir() / "new" / "6.link");
