@@ -4,8 +4,10 @@
     bench/kill-test.py [-b BUILD] [-n EMAILS] [-t TRIALS] [-s SEED] [-w WORK] [-k]
 
 A store of generated e-mails (bench/generate-store.py) is worked on by jobs that save attachments
-and replace them by shortcuts, move the e-mails to another folder and back, and delete them (into
-"Deleted Items", from where the next job moves them back). Each trial starts one job, kills it
+and replace them by shortcuts, put the original files back (reimport), move the e-mails to another
+folder and back, delete them (into "Deleted Items", from where the next job moves them back), copy
+them to "Copies", and move them to a folder on another file system (a tmpfs, /dev/shm, reached
+through a symbolic link in the store) and back. Each trial starts one job, kills it
 with SIGKILL after a random part of the time that job takes, and checks the store:
 
 - every Message-ID of the generated store is in exactly one message file of all folders (none
@@ -16,12 +18,13 @@ with SIGKILL after a random part of the time that job takes, and checks the stor
   attachments that the generated message carried (for an attached e-mail, saved as .msg: a whole
   compound file).
 
-Then the job runs again to its end, and the store is checked once more, with one check added: no
-temporary file of ours is left in any tmp/ folder, beside the saved attachments or beside the
-shortcut files. The store is made anew before each save job, so that every save has attachments
+Copies are whole messages in "Copies" and nowhere else; they are not counted as duplicates there.
+Then the job runs again to its end and must exit with code 0, and the store is checked once more,
+with one check added: no temporary file of ours is left in any tmp/ folder, beside the saved
+attachments or beside the shortcut files. The store is made anew before each save job, so that every save has attachments
 to save. The last line sums up: trials, kills (trials whose job was still running when killed),
-lost, duplicated, half-written, bad shortcuts and left temporary files; the exit code is 0 when
-all but the first two are 0.
+lost, duplicated, half-written, bad shortcuts, failed reruns and left temporary files; the exit
+code is 0 when all but the first two are 0.
 """
 
 import argparse
@@ -41,6 +44,8 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+FAR = "Far"  # the folder on another file system
+COPIES = "Copies"
 COMPOUND_FILE = bytes.fromhex("D0CF11E0A1B11AE1")
 MESSAGE_ID = re.compile(rb"^Message-ID:\s*(<[^>\r\n]*>)", re.IGNORECASE | re.MULTILINE)
 
@@ -60,14 +65,21 @@ def move_to(folder):
             f"FullName=Mailbox \\ {folder}\nMask=\n")
 
 
+def copy_to(folder):
+    return move_to(folder).replace("[MoveEmails]", "[CopyEmails1]")
+
+
 def jobs(work):
     att = work / "attachments"
     save = source("Inbox") + (f"[SaveAttachments]\nActive=1\nDestPath={att}\nMask=[FE]\nDuplicateMode=0\n"
                               "AfterSaveMode=1\nSaveOnlyIfSize=0\nRecurseMSG=0\n")
-    return [("save", save), ("move", source("Inbox") + move_to("Moved")),
+    return [("save", save), ("reimport", source("Inbox") + "[Reimport]\nActive=1\n"),
+            ("move", source("Inbox") + move_to("Moved")),
             ("move back", source("Moved") + move_to("Inbox")),
-            ("delete", source("Inbox") + "[DeleteEmails]\nActive=1\n"),
-            ("undelete", source("Deleted Items") + move_to("Inbox"))]
+            ("delete", source("Inbox") + "[DeleteEmails]\nActive=1\nDeleteWithoutAtt=1\nDeleteWithAtt=1\n"),
+            ("undelete", source("Deleted Items") + move_to("Inbox")),
+            ("copy", source("Inbox") + copy_to("Copies")),
+            ("move far", source("Inbox") + move_to(FAR)), ("move far back", source(FAR) + move_to("Inbox"))]
 
 
 def header_block(data):
@@ -116,12 +128,14 @@ class Store:
         self.parsed = {}  # digest of a changed file -> (whole, shortcut targets)
 
     def maildirs(self):
-        return [d for d in self.root.rglob("*") if d.is_dir() and (d / "cur").is_dir()]
+        inside = [d for d in self.root.rglob("*") if d.is_dir() and (d / "cur").is_dir()]
+        far = self.root / FAR
+        return inside + ([far] if far.is_symlink() and far not in inside else [])
 
     def files(self):
         for d in self.maildirs():
             for sub in ("cur", "new"):
-                yield from (p for p in (d / sub).iterdir() if p.is_file())
+                yield from ((p, d.name == COPIES) for p in (d / sub).iterdir() if p.is_file())
 
     def parse(self, data, digest):
         """Whether a changed message file is a whole MIME message, and the targets of its shortcuts."""
@@ -152,13 +166,15 @@ class Store:
 
     def check(self):
         seen, faults = {}, {"lost": 0, "duplicated": 0, "half-written": 0, "bad shortcuts": 0}
-        for path in self.files():
+        for path, copy in self.files():
             data = path.read_bytes()
             mid, digest = message_id(data), hashlib.sha256(data).hexdigest()
             changed = mid in self.originals and digest != self.originals[mid][0]
             whole, targets = self.parse(data, digest) if changed else (True, [])
             if mid not in self.originals or not whole:
                 faults["half-written"] += 1
+                continue
+            if copy:
                 continue
             seen[mid] = seen.get(mid, 0) + 1
             faults["bad shortcuts"] += self.bad_shortcuts(targets, mid)
@@ -182,6 +198,7 @@ class Bench:
         self.shortcuts = self.work / "tmp" / f"trovanta-{os.geteuid()}" / "Trovanta"
         self.jobs = []
         self.durations = {}
+        self.far = Path(tempfile.mkdtemp(prefix="kill-test-far-", dir=args.far)) / FAR
 
     def setup(self, count, seed):
         for d in ("home", "tmp", "jobs"):
@@ -191,11 +208,13 @@ class Bench:
                            check=True, capture_output=True)
         subprocess.run([sys.executable, str(HERE / "generate-store.py"), str(self.template), str(count),
                         "--seed", str(seed)], check=True, capture_output=True)
-        for folder in ("Moved", "Deleted Items"):
+        for folder in ("Moved", "Deleted Items", COPIES):
             for sub in ("cur", "new", "tmp"):
                 (self.template / folder / sub).mkdir(parents=True, exist_ok=True)
+        (self.template / FAR).symlink_to(self.far)
+        self.fresh_far()
         originals = {}
-        for path in Store(self.template, {}).files():
+        for path, _ in Store(self.template, {}).files():
             data = path.read_bytes()
             originals[message_id(data)] = (hashlib.sha256(data).hexdigest(), attachment_hashes(data))
         self.checker = Store(self.store, originals)
@@ -204,15 +223,21 @@ class Bench:
             job.write_bytes(text.replace("\n", "\r\n").encode("utf-8"))
             self.jobs.append((name, job))
 
+    def fresh_far(self):
+        shutil.rmtree(self.far, ignore_errors=True)
+        for sub in ("cur", "new", "tmp"):
+            (self.far / sub).mkdir(parents=True)
+
     def fresh_store(self):
         shutil.rmtree(self.store, ignore_errors=True)
+        self.fresh_far()
         shutil.rmtree(self.work / "attachments", ignore_errors=True)
         shutil.rmtree(self.shortcuts, ignore_errors=True)
         shutil.copytree(self.template, self.store, symlinks=True)
 
     def start(self, job):
         return subprocess.Popen([str(self.build / "bin" / "qelbat"), str(job), "/quiet"], env=self.env,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def duration(self, name, job):
         """How long the job takes on a fresh store (measured once per job)."""
@@ -241,8 +266,11 @@ class Bench:
         process.communicate()
         faults = self.checker.check()
         rerun = self.start(job)
-        rerun.communicate()
+        errors, _ = rerun.communicate()
         after = self.checker.check()
+        faults["failed reruns"] = int(rerun.returncode != 0)
+        if rerun.returncode != 0:
+            print(f"rerun of {name}: exit code {rerun.returncode}: {errors.decode(errors='replace')[-300:]}")
         for key, value in after.items():
             faults[key] += value
         faults["left temporaries"] = len(left_temporaries(self.places_written()))
@@ -257,6 +285,7 @@ def main():
     parser.add_argument("-s", "--seed", type=int, default=1)
     parser.add_argument("-w", "--work")
     parser.add_argument("-k", "--keep", action="store_true", help="keep the work folder")
+    parser.add_argument("--far", default="/dev/shm", help="a folder on another file system")
     args = parser.parse_args()
     bench = Bench(args)
     bench.setup(args.emails, args.seed)
@@ -275,6 +304,7 @@ def main():
     finally:
         if not args.keep:
             shutil.rmtree(bench.work, ignore_errors=True)
+            shutil.rmtree(bench.far.parent, ignore_errors=True)
     print(f"{args.trials} trials on {args.emails} e-mails, {kills} kills: " +
           ", ".join(f"{key} {value}" for key, value in totals.items()))
     return 0 if not any(totals.values()) else 1
