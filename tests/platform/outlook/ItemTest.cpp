@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/outlook/Errors.h"
 #include "tests/platform/outlook/StoreFixture.h"
 
@@ -271,6 +274,27 @@ TEST_F(ItemTest, EveryAccessFindsAFileThatAnotherProgramRenamed)
     AddFlagByRename(store_.Files("Deleted Items")[0], 'T');
     held[2]->Delete();
     EXPECT_TRUE(store_.Files("Deleted Items").empty());
+}
+
+TEST_F(ItemTest, HeaderTooLongToReadFailsForThatItemOnlyAndChangesNothing)
+{
+    const std::string text = "Subject: long\nX-Long: " + std::string(std::size_t{3} << 20, 'x') + "\n\nbody\n";
+    const auto path = store_.Add("Inbox", text, "S");
+    auto item = InboxItem(1);
+    EXPECT_EQ(item->Subject(), "long");
+    for (const auto& act : std::vector<std::function<void()>>{[&] { item->Body(); },
+                                                              [&] {
+                                                                  item->SetSubject("[done] long");
+                                                                  item->Save();
+                                                              }}) {
+        try {
+            act();
+            ADD_FAILURE() << "a header of 3 MB was read";
+        } catch (const ComError& e) {
+            EXPECT_NE(std::string(e.what()).find("its header is longer than 1 MB"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(test::ReadFile(path), text);
 }
 
 TEST_F(ItemTest, RenamedByAnotherProgramIsFoundAgain)

@@ -252,6 +252,28 @@ TEST_F(FileWriteTest, CopyIsByteForByteAndReplacesAnEarlierCopy)
     EXPECT_EQ(Names(), (std::vector<std::string>{"copy.eml", "message"}));
 }
 
+TEST_F(FileWriteTest, AMoveAcrossFileSystemsCutShortAfterTheCopyIsFinishedByItsRerun)
+{
+    const std::filesystem::path far = std::filesystem::path("/dev/shm") / dir_.Path().filename();
+    struct stat here {}, there {};
+    if (::stat("/dev/shm", &there) != 0 || ::stat(dir_.Path().c_str(), &here) != 0 || here.st_dev == there.st_dev) {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    for (const char* sub : {"cur", "tmp"}) std::filesystem::create_directories(far / sub);
+    const std::filesystem::path from = dir_ / "1.a:2,S";
+    const std::filesystem::path to = far / "cur" / "1.a:2,S";
+    test::WriteFile(from, "Subject: moved\n\nbody\n");
+    test::WriteFile(to, "Subject: moved\n\nbody\n");  // the copy made before the kill
+    EXPECT_EQ(outlook::MoveFileNoReplace(from, far / "tmp", to), outlook::MoveResult::moved);
+    EXPECT_FALSE(std::filesystem::exists(from));
+    EXPECT_EQ(test::ReadFile(to), "Subject: moved\n\nbody\n");
+    // Another message of that name is no copy of this one: the name is taken.
+    test::WriteFile(from, "Subject: other\n\nbody\n");
+    EXPECT_EQ(outlook::MoveFileNoReplace(from, far / "tmp", to), outlook::MoveResult::targetTaken);
+    EXPECT_TRUE(std::filesystem::exists(from));
+    std::filesystem::remove_all(far);
+}
+
 TEST_F(FileWriteTest, AFileReadForItsHeadersIsReadAgainFromItsStartAndNeverWhenReplaced)
 {
     const std::string path = (dir_ / "message").string();

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -16,6 +21,21 @@
 using namespace outlook;
 using outlook_test::StoreTest;
 namespace fs = std::filesystem;
+
+namespace {
+
+/// What another program does to the target of the next exchange of two names, right before it.
+std::function<void(const fs::path&)> g_beforeExchange;
+
+}  // namespace
+
+// The exchange of the store, with the other program's act put at the worst moment: after the
+// rewrite looked for the message, before it is swapped onto the message's name.
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
+{
+    if ((flags & RENAME_EXCHANGE) != 0 && g_beforeExchange) std::exchange(g_beforeExchange, nullptr)(to);
+    return static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
 
 namespace {
 
@@ -55,6 +75,40 @@ TEST_F(StorageTest, SubjectChangeKeepsEveryOtherByteAndTheFlags)
     EXPECT_EQ(saved, expected);
     app_.Reset();
     EXPECT_EQ(InboxItem(1)->Subject(), "Neu: Grüße");
+}
+
+TEST_F(StorageTest, RewriteFollowsARenameAndNeverBringsBackAnExpungeAtTheMomentOfTheSwap)
+{
+    struct Case {
+        bool attachments;  // the attachment removed, else the subject alone changed
+        bool expunge;      // the other program removes the message, else adds the flag F
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.attachments ? "attachments" : "subject") + (c.expunge ? ", expunge" : ", rename"));
+        test::TestMessage m;
+        m.attachments = {{"a.bin", "payload"}};
+        const fs::path path = store_.Add("Inbox", test::MessageText(m), "S");
+        auto item = InboxItem(1);
+        item->SetSubject("changed");
+        if (c.attachments) item->Attachments()->Item(1)->Delete();
+        g_beforeExchange = [&c](const fs::path& target) {
+            if (c.expunge) fs::remove(target);
+            else fs::rename(target, target.string() + "F");
+        };
+        if (c.expunge) {
+            EXPECT_THROW(item->Save(), ComError);
+            EXPECT_TRUE(store_.Files("Inbox").empty()) << "the expunged message stays gone";
+        } else {
+            item->Save();
+            EXPECT_EQ(OnlyFile("Inbox"), path.string() + "F");
+            EXPECT_NE(test::ReadFile(path.string() + "F").find("Subject: changed"), std::string::npos);
+            fs::remove(path.string() + "F");
+        }
+        EXPECT_FALSE(g_beforeExchange) << "the message was put in place by an exchange";
+        g_beforeExchange = nullptr;
+        EXPECT_TRUE(fs::is_empty(store_.Root() / "Inbox" / "tmp"));
+        app_.Reset();
+    }
 }
 
 TEST_F(StorageTest, SubjectWrittenBackUnchangedLeavesTheFileAlone)
