@@ -19,6 +19,8 @@ with SIGKILL after a random part of the time that job takes, and checks the stor
   compound file).
 
 Copies are whole messages in "Copies" and nowhere else; they are not counted as duplicates there.
+A move to the other file system killed between its copy and the removal of the original leaves
+the message in both folders until the rerun: for those jobs duplicates count after the rerun only.
 Then the job runs again to its end and must exit with code 0, and the store is checked once more,
 with one check added: no temporary file of ours is left in any tmp/ folder, beside the saved
 attachments or beside the shortcut files. The store is made anew before each save job, so that every save has attachments
@@ -198,7 +200,9 @@ class Bench:
         self.shortcuts = self.work / "tmp" / f"trovanta-{os.geteuid()}" / "Trovanta"
         self.jobs = []
         self.durations = {}
-        self.far = Path(tempfile.mkdtemp(prefix="kill-test-far-", dir=args.far)) / FAR
+        # Without the other file system the far folder is an ordinary one of the same.
+        far_root = args.far if os.path.isdir(args.far) else None
+        self.far = Path(tempfile.mkdtemp(prefix="kill-test-far-", dir=far_root)) / FAR
 
     def setup(self, count, seed):
         for d in ("home", "tmp", "jobs"):
@@ -265,6 +269,10 @@ class Bench:
             process.send_signal(signal.SIGKILL)
         process.communicate()
         faults = self.checker.check()
+        if name.startswith("move far"):
+            # Between the copy on the other file system and the removal of the original the
+            # message is in both places; the rerun must leave it once.
+            faults["duplicated"] = 0
         rerun = self.start(job)
         errors, _ = rerun.communicate()
         after = self.checker.check()

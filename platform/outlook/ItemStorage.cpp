@@ -1,6 +1,5 @@
 // Storing an item: Save, Copy, Move, Delete and SaveAs.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -175,8 +174,7 @@ void ItemImpl::PlaceCopyIn(const FolderStatePtr& target)
     WithStoredFile([&](const std::string& path) {
         WriteFileAtomicallyWith(target->Dir() / "tmp", placed, CopyOfMessage(path), MessageModeOf(path, *folder_));
     });
-    struct stat st {};
-    if (::stat(placed.c_str(), &st) == 0) record->inode = st.st_ino;
+    record->inode = InodeOf(placed);
     folder_ = target;
     record_ = std::move(record);
     unplacedCopy_ = false;
@@ -227,6 +225,8 @@ ComPtr<IOutlookItem> ItemImpl::MoveInto(const FolderStatePtr& target)
         record_->name = name;
         record_->subdir = subdir;
         folder_ = target;
+        // A copy across file systems is another file: the old inode may be another's there.
+        record_->inode = InodeOf(folder_->FileOf(*record_));
         folder_->Append(record_);
     }
     return ComPtr<IOutlookItem>::Retain(this);

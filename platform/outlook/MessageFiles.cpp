@@ -406,6 +406,12 @@ FileWriter CopyOfMessage(const std::string& from)
     };
 }
 
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 bool NameExists(const std::string& path)
 {
     struct stat st {};
@@ -519,8 +525,7 @@ MessageRewrite::MessageRewrite(const fs::path& tmpDir, const FileWriter& write, 
     const fs::path staged = OwnTempFileName(tmpDir);
     WriteFileAtomicallyWith(tmpDir, staged, write, mode);
     staged_ = staged;
-    struct stat st {};
-    if (::stat(staged_.c_str(), &st) == 0) inode_ = st.st_ino;
+    inode_ = InodeOf(staged_.native());
 }
 
 MessageRewrite::~MessageRewrite()

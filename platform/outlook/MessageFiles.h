@@ -105,6 +105,9 @@ private:
 /// what it wrote. Raises ComError on failure and leaves no name behind.
 void PlaceUnnamedUserFile(UniqueFd unnamed, const std::string& path);
 
+/// The inode of the file of this name; 0 when there is none.
+ino_t InodeOf(const std::string& path);
+
 /// Whether a file (of any kind) has this name.
 bool NameExists(const std::string& path);
 

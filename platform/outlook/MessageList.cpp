@@ -140,7 +140,7 @@ std::string MessageList::Find(const fs::path& dir, MessageRecord& record)
     record.name = ParseMaildirName(std::string_view(found).substr(found.rfind('/') + 1));
     record.subdir = SubdirName(inNew);
     struct stat st {};
-    record.inode = ::stat(found.c_str(), &st) == 0 ? st.st_ino : 0;
+    record.inode = ::stat(found.c_str(), &st) == 0 ? st.st_ino : 0;  // as the listing gives it
     return found;
 }
 
