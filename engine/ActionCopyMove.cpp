@@ -49,9 +49,9 @@ void TEmailProcessor::CopyToFolder(const SafeItemPtr& SafeItem, const TOptions_C
     try {
         copy->Move(destination);
     } catch (...) {
-        // The copy lies in the source folder until it is moved; left there, the walk would
-        // meet a duplicate, and every later run another one. It is no e-mail of the user's:
-        // removed for good, it adds nothing to "Deleted Items" either.
+        // A copy that could not be moved is no e-mail of the user's: wherever it lies, it is
+        // removed for good, so that no later walk meets it as a duplicate and it adds nothing
+        // to "Deleted Items" either.
         DeleteForGood(copy);
         throw;
     }
