@@ -4,6 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <filesystem>
+#include <string>
 
 #include <functional>
 #include <vector>
@@ -13,6 +19,35 @@
 
 using namespace outlook;
 using outlook_test::StoreTest;
+
+namespace {
+
+/// A file that another program renames away and back at the moment of its next open, which
+/// then finds no file of that name.
+std::string g_awayAtOpen;
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    if (!g_awayAtOpen.empty() && g_awayAtOpen == path) {
+        const std::string file = std::exchange(g_awayAtOpen, std::string());
+        std::filesystem::rename(file, file + "F");
+        const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+        const int error = errno;
+        std::filesystem::rename(file + "F", file);
+        errno = error;
+        return fd;
+    }
+    return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
 
 namespace {
 
@@ -295,6 +330,16 @@ TEST_F(ItemTest, HeaderTooLongToReadFailsForThatItemOnlyAndChangesNothing)
         }
     }
     EXPECT_EQ(test::ReadFile(path), text);
+}
+
+TEST_F(ItemTest, AFileAwayAtItsOpenAndBackUnderItsNameIsReadAgain)
+{
+    const auto path = store_.Add("Inbox", test::SimpleMessage("flag added and taken off"), "S");
+    auto item = InboxItem(1);
+    g_awayAtOpen = path.string();
+    EXPECT_EQ(item->Class(), olMail);
+    EXPECT_TRUE(g_awayAtOpen.empty()) << "the file was opened under its name";
+    EXPECT_EQ(item->Subject(), "flag added and taken off");
 }
 
 TEST_F(ItemTest, RenamedByAnotherProgramIsFoundAgain)
