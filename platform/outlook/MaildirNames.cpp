@@ -47,6 +47,16 @@ int HexValue(char c)
     return -1;
 }
 
+/// The byte written as two hex digits at `at`; nullopt when there are no two hex digits there.
+std::optional<char> EscapedByteAt(std::string_view text, std::size_t at)
+{
+    if (at + 1 >= text.size()) return std::nullopt;
+    const int hi = HexValue(text[at]);
+    const int lo = HexValue(text[at + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    return static_cast<char>(hi * 16 + lo);
+}
+
 void AppendEscaped(std::string& out, char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -163,16 +173,45 @@ std::string DecodeFolderName(std::string_view encoded)
 {
     std::string out;
     for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] == '%' && i + 2 < encoded.size()) {
-            const int hi = HexValue(encoded[i + 1]);
-            const int lo = HexValue(encoded[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
+        const auto byte = encoded[i] == '%' ? EscapedByteAt(encoded, i + 1) : std::nullopt;
+        out += byte.value_or(encoded[i]);
+        if (byte) i += 2;
+    }
+    return out;
+}
+
+std::string EncodePlusPlusName(std::string_view name)
+{
+    constexpr char kLowerHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : name) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '.' || c == '/' || c == '%' || c == '\0') {
+            const auto byte = static_cast<unsigned char>(c);
+            out += '\\';
+            out += kLowerHex[byte >> 4];
+            out += kLowerHex[byte & 0x0F];
+        } else {
+            out += c;
         }
-        out += encoded[i];
+    }
+    return out;
+}
+
+std::string DecodePlusPlusName(std::string_view escaped)
+{
+    std::string out;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        const char c = escaped[i];
+        if (c == '\\' && i + 1 < escaped.size() && escaped[i + 1] == '\\') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const auto byte = c == '\\' || c == '%' ? EscapedByteAt(escaped, i + 1) : std::nullopt;
+        out += byte.value_or(c);
+        if (byte) i += 2;
     }
     return out;
 }

@@ -58,6 +58,14 @@ std::string EncodeFolderName(std::string_view name, bool dotSeparated = false);
 /// The folder name as shown; undoes EncodeFolderName.
 std::string DecodeFolderName(std::string_view encoded);
 
+/// A folder name as one component of a Maildir++ directory name (".A.B"), before modified
+/// UTF-7, escaped as Dovecot's listescape plugin does, so that other programs show it: "\"
+/// as "\\", and ".", "/" and "%" as "\" and two lower-case hex digits ("v1.2" is "v1\2e2").
+std::string EncodePlusPlusName(std::string_view name);
+/// The folder name as shown: undoes EncodePlusPlusName, and the "%2E" escapes of earlier
+/// versions (EncodeFolderName with `dotSeparated`).
+std::string DecodePlusPlusName(std::string_view escaped);
+
 /// True for the names of what other mail programs keep beside the messages of a folder
 /// (index files, uid lists, keyword lists, subscriptions, quota and ACL files): never a
 /// folder and never an item, and left alone.

@@ -50,19 +50,24 @@ std::vector<std::string> DirectoryNames(const fs::path& dir)
 }
 
 /// One component of a Maildir++ directory name as shown: modified UTF-7 decoded (a component
-/// that is not modified UTF-7 stands as it is), then our own percent escapes undone.
+/// that is not modified UTF-7 stands as it is), then the escapes of "." and the like undone.
 std::string PlusPlusShownName(std::string_view component)
 {
-    return DecodeFolderName(DecodeModifiedUtf7(component).value_or(std::string(component)));
+    return DecodePlusPlusName(DecodeModifiedUtf7(component).value_or(std::string(component)));
 }
 
 std::string PlusPlusComponent(const std::string& shown)
 {
-    return EncodeModifiedUtf7(EncodeFolderName(shown, true));
+    return EncodeModifiedUtf7(EncodePlusPlusName(shown));
 }
 
+/// The name that Dovecot and Courier give the Inbox as the first component of its
+/// subfolders' directories (".INBOX.Projects").
+constexpr std::string_view kPlusPlusInbox = "INBOX";
+
 /// The shown names of the components of a Maildir++ directory name ".A.B"; none for a name
-/// that is no folder (one without the leading dot, "..", one with an empty component).
+/// that is no folder (one without the leading dot, "..", one with an empty component). A first
+/// component "INBOX" in any letter case is the Inbox, so ".INBOX.x" is a subfolder of it.
 std::vector<std::string> PlusPlusParts(const std::string& dirName)
 {
     if (dirName.size() < 2 || dirName[0] != '.') return {};
@@ -72,6 +77,7 @@ std::vector<std::string> PlusPlusParts(const std::string& dirName)
         const auto end = dot == std::string::npos ? dirName.size() : dot;
         if (end == start) return {};
         parts.push_back(PlusPlusShownName(std::string_view(dirName).substr(start, end - start)));
+        if (parts.size() == 1 && SameNameIgnoringCase(parts[0], kInbox)) parts[0] = kInbox;
         if (dot == std::string::npos) return parts;
         start = dot + 1;
     }
@@ -272,7 +278,10 @@ fs::path Store::NewDirOf(const std::vector<std::string>& shown) const
     if (shown.empty()) return {};
     if (shown.size() == 1 && shown[0] == kInbox) return root_;
     std::string name;
-    for (const auto& part : shown) name += "." + PlusPlusComponent(part);
+    for (const auto& part : shown) {
+        const bool inbox = name.empty() && part == kInbox;
+        name += "." + (inbox ? std::string(kPlusPlusInbox) : PlusPlusComponent(part));
+    }
     return root_ / name;
 }
 
@@ -332,7 +341,7 @@ std::vector<std::string> Store::PlusPlusChildren(const std::vector<std::string>&
 
 std::vector<std::string> Store::ChildNames(const std::string& path) const
 {
-    const auto parts = FolderIdParts(path);
+    const auto parts = FolderIdParts(WithInboxAsShown(path));
     if (!parts) return {};
     std::vector<std::string> names;
     if (layout_ == StoreLayout::Nested) {
@@ -372,8 +381,18 @@ std::optional<fs::path> Store::DirOfFolder(const std::vector<std::string>& shown
     return dir;
 }
 
-FolderStatePtr Store::Folder(const std::string& path)
+std::string Store::WithInboxAsShown(const std::string& path) const
 {
+    const std::string first = path.substr(0, path.find('/'));
+    if (first == kInbox || !SameNameIgnoringCase(first, kInbox)) return path;
+    if (layout_ == StoreLayout::Nested && IsDir(root_ / first)) return path;
+    const auto inbox = ExistingTopLevel(std::span(&kInboxName, 1));
+    return inbox ? *inbox + path.substr(first.size()) : path;
+}
+
+FolderStatePtr Store::Folder(const std::string& shownPath)
+{
+    const std::string path = WithInboxAsShown(shownPath);
     const auto parts = FolderIdParts(path);
     // Another program may have removed the folder since we first met it.
     const auto dir = parts ? Locate(Decoded(*parts)) : std::nullopt;
@@ -393,7 +412,7 @@ FolderStatePtr Store::CreateFolder(const std::string& parentPath, const std::str
     // A store whose folder is missing (a mistyped MAILDIR) is an error, never created on the way.
     if (!fs::is_directory(root_))
         Fail("The mail store \"" + DisplayName() + "\" was not found at \"" + root_.string() + "\".");
-    auto parts = FolderIdParts(parentPath);
+    auto parts = FolderIdParts(WithInboxAsShown(parentPath));
     const auto parentDir = parts ? Locate(Decoded(*parts)) : std::nullopt;
     if (!parentDir) Fail("Cannot create the folder \"" + name + "\": the folder above it does not exist.");
     parts->push_back(EncodeFolderName(name));

@@ -100,6 +100,7 @@ public:
 
     /// The folder at `path` (the names of its folders, each as EncodeFolderName writes it,
     /// joined by "/"); nullptr when no folder is there or the path names none (FolderIdParts).
+    /// "INBOX" in any letter case names the Inbox.
     FolderStatePtr Folder(const std::string& path);
     /// The shown names of the subfolders of `path`, sorted.
     std::vector<std::string> ChildNames(const std::string& path) const;
@@ -132,6 +133,9 @@ private:
     std::optional<std::string> ExistingTopLevel(std::span<const std::string_view> names) const;
     /// Leaves out of the subfolder names of the folder `shown` those that lead back to it or above it.
     void DropLoops(const std::vector<std::string>& shown, std::vector<std::string>& names) const;
+    /// The path with a first folder named "INBOX" in another letter case than the Inbox's
+    /// spelt as the Inbox is: every spelling names the Inbox, and the Inbox has one path.
+    std::string WithInboxAsShown(const std::string& path) const;
     /// As Locate, with nothing for a Maildir++ store's root, which is the Inbox's directory.
     std::optional<std::filesystem::path> DirOfFolder(const std::vector<std::string>& shown) const;
 
@@ -148,6 +152,7 @@ private:
 inline constexpr std::size_t kKeptArrivalLists = 8;
 
 inline constexpr const char* kInbox = "Inbox";
+inline constexpr std::string_view kInboxName = kInbox;
 
 /// The names under which mail programs keep a special folder at the top of a store, in the
 /// order they are looked for; a missing one is created with the first.

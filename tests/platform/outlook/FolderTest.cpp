@@ -205,7 +205,7 @@ TEST_F(PlusPlusTest, RootIsTheInboxAndDotFoldersAreSubfolders)
     EXPECT_EQ(FolderAt("Lists")->Items()->Count(), 0);
     auto added = Inbox()->Folders()->Add("v1.2");
     EXPECT_EQ(added->Name(), "v1.2");
-    EXPECT_TRUE(fs::is_directory(store_.Root() / ".Inbox.v1%2E2" / "cur"));
+    EXPECT_TRUE(fs::is_directory(store_.Root() / ".INBOX.v1\\2e2" / "cur"));
     InboxItem(1)->Delete();
     EXPECT_EQ(store_.Files("Deleted Items").size(), 1u);
     EXPECT_EQ(FolderAt("Deleted Items")->Items()->Count(), 1);
@@ -257,7 +257,56 @@ TEST_F(PlusPlusTest, AStoreThatDovecotKeeps)
     for (const auto& name : kept) EXPECT_EQ(test::ReadFile(store_.Root() / name), "kept\n") << name;
 }
 
+TEST_F(PlusPlusTest, InboxChildrenAsDovecotAndCourierWriteThemInAnyCase)
+{
+    store_.Add("Inbox", test::SimpleMessage("in inbox"));
+    for (const char* dirName : {".INBOX.child", ".inbox.lower", ".Inbox.mixed", ".INBOX.child.grand"}) {
+        test::WriteFile(store_.Root() / dirName / "cur" / "1.x:2,S",
+                        "Subject: " + std::string(dirName) + "\n\nb\n");
+        fs::create_directories(store_.Root() / dirName / "new");
+    }
+    std::vector<std::string> top;
+    auto topFolders = Ns()->Folders()->Item(1)->Folders();
+    for (int i = 1; i <= topFolders->Count(); ++i) top.push_back(topFolders->Item(i)->Name());
+    EXPECT_EQ(top, std::vector<std::string>{"Inbox"});
+    auto inbox = FolderAt("Inbox");
+    ASSERT_EQ(inbox->Folders()->Count(), 3);
+    EXPECT_EQ(inbox->Folders()->Item(1)->Name(), "child");
+    EXPECT_EQ(FolderAt("Inbox/child/grand")->Items()->Item(1)->Subject(), ".INBOX.child.grand");
+    EXPECT_EQ(FolderAt("Inbox/lower")->Items()->Item(1)->Subject(), ".inbox.lower");
+    // "INBOX" in any case names the Inbox, one folder with one ID.
+    const std::string storeId = HexEncode("Mailbox");
+    EXPECT_EQ(Ns()->GetFolderFromID(HexEncode("INBOX"), storeId)->EntryID(), HexEncode("Inbox"));
+    EXPECT_EQ(Ns()->GetFolderFromID(HexEncode("inbox/child"), storeId)->EntryID(), HexEncode("Inbox/child"));
+    EXPECT_EQ(Ns()->GetFolderFromID(HexEncode("INBOX"), storeId)->Items()->Item(1)->Subject(), "in inbox");
+    // New subfolders of the Inbox go where Dovecot looks for them; names with "." as it escapes them.
+    inbox->Folders()->Add("a.b\\c");
+    EXPECT_TRUE(fs::is_directory(store_.Root() / ".INBOX.a\\2eb\\\\c" / "cur"));
+    // Folders that earlier versions wrote with "%2E" keep their names.
+    store_.Folder("Lists");
+    fs::create_directories(store_.Root() / ".Lists.x%2Ey" / "cur");
+    EXPECT_EQ(FolderAt("Lists")->Folders()->Item(1)->Name(), "x.y");
+}
+
 // ---- codecs ---------------------------------------------------------------------------
+
+TEST(PlusPlusNames, EscapedAsDovecotListescapeAndReadInEverySpelling)
+{
+    const std::pair<const char*, const char*> cases[] = {{"v1.2", "v1\\2e2"},
+                                                         {"a\\b", "a\\\\b"},
+                                                         {"100%", "100\\25"},
+                                                         {"x/y", "x\\2fy"},
+                                                         {"..", "\\2e\\2e"},
+                                                         {"Grüße", "Grüße"},
+                                                         {"", ""}};
+    for (const auto& [shown, stored] : cases) {
+        EXPECT_EQ(EncodePlusPlusName(shown), stored) << shown;
+        EXPECT_EQ(DecodePlusPlusName(stored), shown) << stored;
+    }
+    EXPECT_EQ(DecodePlusPlusName("v1%2E2"), "v1.2");
+    EXPECT_EQ(DecodePlusPlusName("v1\\2E2"), "v1.2");
+    EXPECT_EQ(DecodePlusPlusName("a\\zz\\"), "a\\zz\\");
+}
 
 struct NameCase {
     const char* fileName;
