@@ -67,8 +67,20 @@ ComPtr<IMAPIFolder> ForceFolderPath(const ComPtr<IMAPIFolder>& Root, const std::
 
 bool IsSameFolder(const ComPtr<IMAPIFolder>& A, const ComPtr<IMAPIFolder>& B)
 {
-    return SameTextAscii(A->EntryID(), B->EntryID()) &&
-           SameTextAscii(A->StoreID(), B->StoreID());
+    return SameTextAscii(A->EntryID(), B->EntryID()) && SameTextAscii(A->StoreID(), B->StoreID());
+}
+
+bool IsFolderWithinOnDisk(outlook::INameSpace& Ns, const ComPtr<IMAPIFolder>& Ancestor,
+                          const ComPtr<IMAPIFolder>& Folder)
+{
+    if (Ns.SameFolderOnDisk(Ancestor, Folder)) return true;
+    // The walk below a folder never comes back to it: the store lists no link to a folder above.
+    const ComPtr<outlook::IFolders> children = Ancestor->Folders();
+    const int count = children->Count();
+    for (int i = 1; i <= count; ++i) {
+        if (IsFolderWithinOnDisk(Ns, children->Item(i), Folder)) return true;
+    }
+    return false;
 }
 
 bool IsFolderWithin(const ComPtr<IMAPIFolder>& Ancestor, const ComPtr<IMAPIFolder>& Folder)

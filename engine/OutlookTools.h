@@ -23,10 +23,17 @@ ComPtr<outlook::IMAPIFolder> FindOrAddSubFolder(const ComPtr<outlook::IMAPIFolde
 
 /// The folder at Path below Root, created where missing. Path is split at "\"; each part is
 /// trimmed of blanks and control characters and empty parts are skipped. Errors pass on.
-ComPtr<outlook::IMAPIFolder> ForceFolderPath(const ComPtr<outlook::IMAPIFolder>& Root, const std::string& Path);
+ComPtr<outlook::IMAPIFolder> ForceFolderPath(const ComPtr<outlook::IMAPIFolder>& Root,
+                                             const std::string& Path);
 
 /// True when both folders have the same EntryID and StoreID (ignoring ASCII case).
 bool IsSameFolder(const ComPtr<outlook::IMAPIFolder>& A, const ComPtr<outlook::IMAPIFolder>& B);
 
 /// True when Folder is Ancestor or lies anywhere below it.
 bool IsFolderWithin(const ComPtr<outlook::IMAPIFolder>& Ancestor, const ComPtr<outlook::IMAPIFolder>& Folder);
+
+/// True when Folder keeps its messages in the directory of Ancestor or of any folder below
+/// it, whatever names lead there: a symbolic link to the Inbox is the Inbox, a link to one
+/// of its subfolders lies within it.
+bool IsFolderWithinOnDisk(outlook::INameSpace& Ns, const ComPtr<outlook::IMAPIFolder>& Ancestor,
+                          const ComPtr<outlook::IMAPIFolder>& Folder);

@@ -193,6 +193,10 @@ struct INameSpace : IOutlookObject {
     virtual ComPtr<IMAPIFolder> PickFolder() = 0;
     /// The top-level folders, one per store.
     virtual ComPtr<IFolders> Folders() = 0;
+    /// True when both folders hold their messages in one directory on disk (the same device
+    /// and inode), whatever names lead to it: a folder reached through a symbolic link is the
+    /// folder it links to. False for a folder without a directory of its own.
+    virtual bool SameFolderOnDisk(const ComPtr<IMAPIFolder>& a, const ComPtr<IMAPIFolder>& b) = 0;
 };
 
 struct IPropertyPages : IUnknown {

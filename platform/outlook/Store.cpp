@@ -471,6 +471,12 @@ void Store::KeepArrivalList(FolderStatePtr folder)
     arrivalLists_.insert(arrivalLists_.begin(), std::move(folder));
 }
 
+bool SameDirectory(const FolderState& a, const FolderState& b)
+{
+    const auto identity = IdentityOf(a.Dir());
+    return identity && identity == IdentityOf(b.Dir());
+}
+
 // ---- Session --------------------------------------------------------------------------
 
 Session::Session(const ApplicationConfig& config, std::shared_ptr<void> keepAlive) : keepAlive_(std::move(keepAlive))

@@ -146,6 +146,9 @@ private:
     std::vector<FolderStatePtr> arrivalLists_;  // most recent first
 };
 
+/// True when both folders have their own directory and it is one directory on disk.
+bool SameDirectory(const FolderState& a, const FolderState& b);
+
 /// How many folders that items arrived in keep their lists in memory: one for each
 /// destination an item of a job can go to (two copies, a move, the deleted items, the source
 /// that a copy is made in), and some more for destinations that change with the item.

@@ -124,6 +124,10 @@ public:
     ComPtr<outlook::IMAPIFolder> GetDefaultFolder(int) override { return stores_.at(0); }
     ComPtr<outlook::IMAPIFolder> PickFolder() override { return nullptr; }
     ComPtr<outlook::IFolders> Folders() override { throw ComError(E_NOTIMPL); }
+    bool SameFolderOnDisk(const ComPtr<outlook::IMAPIFolder>&, const ComPtr<outlook::IMAPIFolder>&) override
+    {
+        return false;
+    }
     // IOutlookApplication
     ComPtr<outlook::INameSpace> GetNamespace(const std::string&) override
     {

@@ -220,6 +220,33 @@ TEST_F(ValidationOnStore, DestinationMustDifferFromTheSource)
     EXPECT_EQ(Validate(), "");
 }
 
+TEST_F(ValidationOnStore, FoldersReachedThroughLinksAreTheFoldersTheyLinkTo)
+{
+    std::filesystem::create_directory_symlink("Inbox", dir / "Mail/Mirror");
+    std::filesystem::create_directory_symlink("Inbox/Projects", dir / "Mail/Work");
+    const ComPtr<IMAPIFolder> root = inbox->Parent().As<IMAPIFolder>();
+    const ComPtr<IMAPIFolder> mirror = FindOrAddSubFolder(root, "Mirror");
+    const ComPtr<IMAPIFolder> work = FindOrAddSubFolder(root, "Work");
+    UseFolderSource(true);
+    Target(job.CopyEmails1(), mirror, "Mailbox \\ Mirror");
+    EXPECT_EQ(Validate(),
+              "Copy e-mails to folder:\r\n\r\nDestination folder must be different from the source folder.");
+    Target(job.CopyEmails1(), work, "Mailbox \\ Work");
+    EXPECT_EQ(
+        Validate(),
+        "Copy e-mails to folder:\r\n\r\nDestination folder must not be a child folder of the source folder.");
+    job.Source().InclSubFolders = false;
+    EXPECT_EQ(Validate(), "");
+    // A source reached through a link holds the subfolders of the folder it links to.
+    job.Source() = {1, mirror->EntryID(), mirror->StoreID(), "Mailbox \\ Mirror", true};
+    Target(job.CopyEmails1(), projects, "Mailbox \\ Inbox \\ Projects");
+    EXPECT_EQ(
+        Validate(),
+        "Copy e-mails to folder:\r\n\r\nDestination folder must not be a child folder of the source folder.");
+    Target(job.CopyEmails1(), archive, "Mailbox \\ Archive");
+    EXPECT_EQ(Validate(), "");
+}
+
 TEST_F(ValidationOnStore, WithSelectedItemsOnlyTheCurrentFolderIsRefused)
 {
     Target(job.CopyEmails1(), projects, "Mailbox \\ Inbox \\ Projects");
