@@ -237,8 +237,10 @@ bool IsUtf8Already(const char* charset, std::string_view bytes)
     if (!charset) return true;
     const char* name = g_mime_charset_iconv_name(charset);
     if (g_ascii_strcasecmp(name, "UTF-8") == 0) return true;
-    if (g_ascii_strcasecmp(name, "US-ASCII") != 0 && g_ascii_strcasecmp(name, "ANSI_X3.4-1968") != 0) return false;
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (g_ascii_strcasecmp(name, "US-ASCII") != 0 && g_ascii_strcasecmp(name, "ANSI_X3.4-1968") != 0)
+        return false;
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 /// Messages up to this size are read into memory whole to be parsed; larger ones are parsed
@@ -434,7 +436,8 @@ bool HasMeetingRequest(GMimeMessage* message)
 {
     bool found = false;
     WalkParts(g_mime_message_get_mime_part(message), nullptr, [&](GMimeObject* part, GMimeMultipart*) {
-        if (found || !IsType(part, "text", "calendar")) return;
+        // An invitation attached to an e-mail (by disposition or file name) leaves it an e-mail.
+        if (found || !IsType(part, "text", "calendar") || IsAttachmentPart(part)) return;
         const std::string text = Lower(PartContent(part));
         for (std::size_t pos = text.find("method:request"); pos != std::string::npos;
              pos = text.find("method:request", pos + 1)) {
@@ -543,7 +546,6 @@ std::string TextOfPart(GMimeObject* part)
     if (IsUtf8Already(g_mime_object_get_content_type_parameter(part, "charset"), bytes)) return bytes;
     return Owned(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
 }
-
 
 std::vector<AttachmentRef> AttachmentsOf(GMimeMessage* message)
 {

@@ -37,7 +37,7 @@ bool WriteMessageTo(GMimeMessage* message, int fd);
 /// must be looked at for a meeting request.
 int ClassFromHeaders(const HeaderFields& headers);
 bool MayBeMeeting(const HeaderFields& headers);
-/// True when the message holds a text/calendar part with METHOD:REQUEST.
+/// True when the message holds a text/calendar part with METHOD:REQUEST that is no attachment.
 bool HasMeetingRequest(GMimeMessage* message);
 
 /// The header fields of a parsed message or part, as it would be written now.

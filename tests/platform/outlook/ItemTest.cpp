@@ -59,12 +59,23 @@ TEST_F(ItemTest, ClassesOfMailPostReportAndMeeting)
     store_.Add("Inbox", test::PostMessage("post"));
     store_.Add("Inbox", test::DeliveryReport("report"));
     store_.Add("Inbox", test::MeetingRequest("meeting"));
+    const std::string invitation = "BEGIN:VCALENDAR\nMETHOD:REQUEST\nEND:VCALENDAR\n";
+    test::TestMessage invited;
+    invited.attachments = {{"invite.ics", invitation, "text/calendar; method=REQUEST"}};
+    store_.Add("Inbox", test::MessageText(invited));
+    std::string named = test::MeetingRequest("named");
+    named.replace(named.find("method=REQUEST"), 14, "method=REQUEST; name=\"invite.ics\"");
+    store_.Add("Inbox", named);
     auto items = Inbox()->Items();
-    ASSERT_EQ(items->Count(), 4);
+    ASSERT_EQ(items->Count(), 6);
     EXPECT_EQ(items->Item(1)->Class(), olMail);
     EXPECT_EQ(items->Item(2)->Class(), olPost);
     EXPECT_EQ(items->Item(3)->Class(), olReport);
     EXPECT_EQ(items->Item(4)->Class(), olMeetingRequest);
+    // An invitation attached to an e-mail, by disposition or by file name, leaves it an e-mail.
+    EXPECT_EQ(items->Item(5)->Class(), olMail);
+    EXPECT_EQ(items->Item(5)->Attachments()->Item(1)->Filename(), "invite.ics");
+    EXPECT_EQ(items->Item(6)->Class(), olMail);
 }
 
 TEST_F(ItemTest, HeadersAreDecoded)
@@ -209,7 +220,8 @@ TEST_F(ItemTest, ReceivedTimeFromTheNameElseTheFirstReceivedHeaderElseTheFileTim
     const std::time_t fileTime = 1600000000;  // 2020-09-13 12:26:40 UTC
     const timespec times[2] = {{fileTime, 0}, {fileTime, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "cur" / "b-nothing.host:2,S").c_str(), times, 0), 0);
-    store_.Add("Inbox", "From: a@b.c\nReceived: from c by d; Wed, 01 Jan 2020 00:00:00 +0000\nSubject: s\n\nx\n");
+    store_.Add("Inbox",
+               "From: a@b.c\nReceived: from c by d; Wed, 01 Jan 2020 00:00:00 +0000\nSubject: s\n\nx\n");
     auto items = Inbox()->Items();
     ASSERT_EQ(items->Count(), 3);
     // 2024-06-04 10:00 UTC is day 45447.4167; local time differs by hours only.
