@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/outlook/ContentDecoder.h"
+#include "platform/outlook/EncodedWords.h"
 #include "platform/outlook/QuickFields.h"
 
 namespace outlook {
@@ -467,7 +468,8 @@ std::string SubjectOf(const HeaderFields& headers)
 
 std::string ParseHeaderText(std::string_view raw)
 {
-    return TakeString(g_mime_utils_header_decode_text(nullptr, Unfolded(raw).c_str()));
+    EnsureGMime();
+    return DecodedHeaderText(raw);
 }
 
 std::optional<std::time_t> ParseDate(const std::string& text)
@@ -481,8 +483,8 @@ std::vector<Address> ParseAddressList(const std::string& value)
 {
     EnsureGMime();
     std::vector<Address> out;
-    const GObjectPtr<InternetAddressList> list =
-        GObjectPtr<InternetAddressList>::Adopt(internet_address_list_parse(nullptr, value.c_str()));
+    const GObjectPtr<InternetAddressList> list = GObjectPtr<InternetAddressList>::Adopt(
+        internet_address_list_parse(nullptr, WithJoinableEncodedWords(value).c_str()));
     AppendMailboxes(list.get(), out);
     return out;
 }
@@ -563,13 +565,8 @@ std::vector<AttachmentRef> AttachmentsOf(GMimeMessage* message)
 
 std::string PartFilename(GMimeObject* part)
 {
-    if (!GMIME_IS_PART(part)) {
-        const char* name = g_mime_object_get_content_disposition_parameter(part, "filename");
-        if (!name) name = g_mime_object_get_content_type_parameter(part, "name");
-        return name ? MakeValidUtf8(name) : std::string();
-    }
-    const char* name = g_mime_part_get_filename(GMIME_PART(part));
-    return name ? MakeValidUtf8(name) : std::string();
+    const auto name = DecodedFileName(part);
+    return name ? MakeValidUtf8(*name) : std::string();
 }
 
 std::string PartContent(GMimeObject* part)

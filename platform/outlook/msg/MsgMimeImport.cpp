@@ -1,6 +1,7 @@
 #include "platform/outlook/msg/MsgMimeImport.h"
 
 #include "platform/outlook/ContentDecoder.h"
+#include "platform/outlook/EncodedWords.h"
 #include "platform/outlook/GLibPtr.h"
 #include "platform/outlook/msg/MsgEncoding.h"
 
@@ -15,7 +16,10 @@ namespace {
 // nests that far and the limit keeps a crafted message from exhausting the stack.
 constexpr int kMaxDepth = 32;
 
-std::string Str(const char* s) { return s ? std::string(s) : std::string(); }
+std::string Str(const char* s)
+{
+    return s ? std::string(s) : std::string();
+}
 
 MsgMessage ImportAtDepth(GMimeMessage* message, int depth);
 
@@ -47,14 +51,16 @@ void AddRecipients(MsgMessage& out, InternetAddressList* list, RecipientType typ
 
 void SetSender(MsgMessage& out, GMimeMessage* message)
 {
-    InternetAddressList* list = g_mime_message_get_from(message);
-    if (!list || internet_address_list_length(list) == 0) list = g_mime_message_get_sender(message);
-    if (!list) return;
+    auto addresses = outlook::AddressesOfField(GMIME_OBJECT(message), "From");
+    if (internet_address_list_length(addresses.get()) == 0)
+        addresses = outlook::AddressesOfField(GMIME_OBJECT(message), "Sender");
+    InternetAddressList* list = addresses.get();
     const int count = internet_address_list_length(list);
     for (int i = 0; i < count; ++i) {
         InternetAddress* address = internet_address_list_get_address(list, i);
         if (!INTERNET_ADDRESS_IS_MAILBOX(address)) continue;
-        out.senderAddress = ValidUtf8(Str(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))));
+        out.senderAddress =
+            ValidUtf8(Str(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))));
         out.senderName = ValidUtf8(Str(internet_address_get_name(address)));
         if (out.senderName.empty()) out.senderName = out.senderAddress;
         return;
@@ -64,7 +70,7 @@ void SetSender(MsgMessage& out, GMimeMessage* message)
 std::string FileNameOf(GMimeObject* object)
 {
     if (!GMIME_IS_PART(object)) return {};
-    return ValidUtf8(Str(g_mime_part_get_filename(GMIME_PART(object))));
+    return ValidUtf8(outlook::DecodedFileName(object).value_or(std::string()));
 }
 
 std::string ContentTypeOf(GMimeObject* object)
@@ -186,20 +192,26 @@ std::string PartText(GMimePart* part)
     return ToUtf8(DecodedPartBytes(part), Str(iconvName));
 }
 
-MsgMessage ImportMimeMessage(GMimeMessage* message) { return ImportAtDepth(message, 0); }
+MsgMessage ImportMimeMessage(GMimeMessage* message)
+{
+    return ImportAtDepth(message, 0);
+}
 
 namespace {
 
 MsgMessage ImportAtDepth(GMimeMessage* message, int depth)
 {
     MsgMessage out;
-    out.subject = ValidUtf8(Str(g_mime_message_get_subject(message)));
+    GMimeObject* headers = GMIME_OBJECT(message);
+    out.subject = ValidUtf8(outlook::DecodedHeaderOf(headers, "Subject"));
     SetSender(out, message);
-    AddRecipients(out, g_mime_message_get_addresses(message, GMIME_ADDRESS_TYPE_TO), RecipientType::To);
-    AddRecipients(out, g_mime_message_get_addresses(message, GMIME_ADDRESS_TYPE_CC), RecipientType::Cc);
-    AddRecipients(out, g_mime_message_get_addresses(message, GMIME_ADDRESS_TYPE_BCC), RecipientType::Bcc);
-    if (const char* id = g_mime_message_get_message_id(message)) out.messageId = ValidUtf8("<" + Str(id) + ">");
-    if (GDateTime* date = g_mime_message_get_date(message)) out.submitTime = FileTimeFromUnix(g_date_time_to_unix(date));
+    AddRecipients(out, outlook::AddressesOfField(headers, "To").get(), RecipientType::To);
+    AddRecipients(out, outlook::AddressesOfField(headers, "Cc").get(), RecipientType::Cc);
+    AddRecipients(out, outlook::AddressesOfField(headers, "Bcc").get(), RecipientType::Bcc);
+    if (const char* id = g_mime_message_get_message_id(message))
+        out.messageId = ValidUtf8("<" + Str(id) + ">");
+    if (GDateTime* date = g_mime_message_get_date(message))
+        out.submitTime = FileTimeFromUnix(g_date_time_to_unix(date));
     out.transportHeaders = ValidUtf8(TakeString(g_mime_object_get_headers(GMIME_OBJECT(message), nullptr)));
     Walk walk{out, depth};
     WalkObject(walk, g_mime_message_get_mime_part(message));
