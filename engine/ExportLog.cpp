@@ -14,6 +14,7 @@
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -22,9 +23,9 @@ namespace exportlog {
 namespace {
 
 const char* const kEmlColumns[] = {
-    "ID",          "SenderName",    "SenderEmail", "RecipientName", "RecipientEmail", "DateSent",
-    "TimeSent",    "Subject",       "MessageID",   "OutlookFolder", "Filename",       "FileType",
-    "AttCount",    "AttSaved",      "DateExported", "TimeExported"};
+    "ID",       "SenderName", "SenderEmail",  "RecipientName", "RecipientEmail", "DateSent",
+    "TimeSent", "Subject",    "MessageID",    "OutlookFolder", "Filename",       "FileType",
+    "AttCount", "AttSaved",   "DateExported", "TimeExported"};
 static_assert(std::size(kEmlColumns) == 16);
 
 }  // namespace
@@ -47,7 +48,9 @@ std::string FormatLine(const std::vector<std::string>& fields)
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line += '\t';
-        line += QuoteField(fields[i]);
+        // Text from e-mails: no control character reaches the log but the tabs and line ends
+        // that the format keeps inside a quoted value.
+        line += QuoteField(ReplaceControlChars(fields[i], "\t\r\n"));
     }
     line += "\r\n";
     return line;
@@ -58,7 +61,10 @@ std::string EmlHeaderLine()
     return FormatLine(std::vector<std::string>(std::begin(kEmlColumns), std::end(kEmlColumns)));
 }
 
-std::string AttHeaderLine() { return FormatLine({"ID", "Filename", "MessageID"}); }
+std::string AttHeaderLine()
+{
+    return FormatLine({"ID", "Filename", "MessageID"});
+}
 
 std::string EmlDataLine(std::int32_t recordNumber, const TLogEntry& e)
 {
@@ -92,7 +98,10 @@ std::int32_t NextRecordNumber(const std::string& idFileStart)
     return last + 1;
 }
 
-std::string IDLine(std::int32_t recordNumber) { return std::to_string(recordNumber) + "\r\n"; }
+std::string IDLine(std::int32_t recordNumber)
+{
+    return std::to_string(recordNumber) + "\r\n";
+}
 
 }  // namespace exportlog
 
@@ -150,8 +159,8 @@ public:
     {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                       offset + static_cast<off_t>(done));
+            const ssize_t n =
+                ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) RaiseLastOSError(path_);
             done += static_cast<std::size_t>(n);

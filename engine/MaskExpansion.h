@@ -23,7 +23,8 @@ inline constexpr const char* EmptyFileNamePart = "NA";
 /// " * / : < > ? \ | and the character 255 (U+00FF); true for all others.
 bool IsValidFileNameChar(char32_t Ch);
 
-/// One valid file-name part: trimmed, invalid characters removed, trimmed again, double
+/// One valid file-name part: trimmed, invisible format characters (IsInvisibleFormatChar) and
+/// invalid characters removed, trimmed again, double
 /// blanks collapsed, trailing dots and blanks dropped; "NA" when nothing is left. Raises
 /// PathTooLongMessage at 260 characters or more; a part of more than 255 bytes is shortened
 /// before its extension (FitNamePart).

@@ -58,7 +58,7 @@ ComPtr<IMAPIFolder> ForceFolderPath(const ComPtr<IMAPIFolder>& Root, const std::
     while (start <= Path.size()) {
         std::size_t end = Path.find('\\', start);
         if (end == std::string::npos) end = Path.size();
-        const std::string part = Trim(Path.substr(start, end - start));
+        const std::string part = Trim(RemoveInvisibleFormatChars(Path.substr(start, end - start)));
         if (!part.empty()) folder = FindOrAddSubFolder(folder, part);
         start = end + 1;
     }

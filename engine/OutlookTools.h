@@ -22,7 +22,8 @@ ComPtr<outlook::IMAPIFolder> FindOrAddSubFolder(const ComPtr<outlook::IMAPIFolde
                                                 const std::string& Name);
 
 /// The folder at Path below Root, created where missing. Path is split at "\"; each part is
-/// trimmed of blanks and control characters and empty parts are skipped. Errors pass on.
+/// trimmed of blanks and control characters, loses its invisible format characters
+/// (IsInvisibleFormatChar) and is skipped when empty. Errors pass on.
 ComPtr<outlook::IMAPIFolder> ForceFolderPath(const ComPtr<outlook::IMAPIFolder>& Root,
                                              const std::string& Path);
 

@@ -116,13 +116,33 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
-std::string ReplaceControlChars(std::string_view text)
+bool IsInvisibleFormatChar(char32_t ch)
+{
+    return ch == 0x061C || (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) ||
+           (ch >= 0x2060 && ch <= 0x2064) || (ch >= 0x2066 && ch <= 0x2069) || ch == 0xFEFF;
+}
+
+std::string RemoveInvisibleFormatChars(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const CodePoint cp = NextCodePoint(text, pos);
-        const bool control = cp.value < 0x20 || (cp.value >= 0x7F && cp.value <= 0x9F);
+        if (!cp.valid || !IsInvisibleFormatChar(cp.value)) out.append(text.substr(pos, cp.length));
+        pos += cp.length;
+    }
+    return out;
+}
+
+std::string ReplaceControlChars(std::string_view text, std::string_view kept)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const CodePoint cp = NextCodePoint(text, pos);
+        const bool control =
+            (cp.value < 0x20 && kept.find(static_cast<char>(cp.value)) == std::string_view::npos) ||
+            (cp.value >= 0x7F && cp.value <= 0x9F) || IsInvisibleFormatChar(cp.value);
         if (!cp.valid || control) {
             out += '?';
         } else {

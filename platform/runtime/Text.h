@@ -26,10 +26,20 @@ std::size_t Utf8Offset(std::string_view text, std::size_t index);
 /// True when `bytes` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 
-/// Text safe to show on a terminal: every control character (C0, DEL and the C1 range U+0080 to
-/// U+009F, which terminals may read as escapes) and every byte that starts no valid UTF-8 sequence
-/// becomes "?"; every other character stays as it is.
-std::string ReplaceControlChars(std::string_view text);
+/// True for the characters that change how text around them is shown without being seen
+/// themselves: the bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+/// U+2069), the zero-width characters (U+200B to U+200D, U+2060 to U+2064) and U+FEFF. A name
+/// from a stranger that holds them can pass for another ("rtl U+202E gpj.exe").
+bool IsInvisibleFormatChar(char32_t ch);
+
+/// `text` without the characters of IsInvisibleFormatChar; invalid bytes are kept.
+std::string RemoveInvisibleFormatChars(std::string_view text);
+
+/// Text safe to show on a terminal or to write to a log: every control character (C0, DEL and
+/// the C1 range U+0080 to U+009F, which terminals may read as escapes) except those in `kept`,
+/// every IsInvisibleFormatChar and every byte that starts no valid UTF-8 sequence becomes "?";
+/// every other character stays as it is.
+std::string ReplaceControlChars(std::string_view text, std::string_view kept = {});
 
 /// Upper-case, code point by code point (g_unichar_toupper), so the result has as many code
 /// points as the input; invalid bytes are kept as they are.

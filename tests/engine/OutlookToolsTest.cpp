@@ -41,6 +41,11 @@ TEST_F(OutlookTools, ForceFolderPathSkipsEmptyPartsAndCreatesMissingOnes)
     EXPECT_TRUE(IsSameFolder(folder, again));
     EXPECT_EQ(store->adds, 2);
     EXPECT_EQ(ForceFolderPath(store, "\\ \\").Get(), static_cast<outlook::IMAPIFolder*>(store.Get()));
+    // A sender named with invisible characters alone makes no invisible folder.
+    EXPECT_EQ(ForceFolderPath(store, "\u202E\\\u200B\uFEFF").Get(),
+              static_cast<outlook::IMAPIFolder*>(store.Get()));
+    EXPECT_EQ(GetFolderPath(ForceFolderPath(store, "\u202Earchive\u200B\\2024")),
+              "Mailbox \\ Archive \\ 2024");
 }
 
 TEST_F(OutlookTools, SubFolderMatchIgnoresCaseAndTakesTheFirst)

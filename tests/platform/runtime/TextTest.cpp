@@ -35,6 +35,12 @@ TEST(Text, ControlCharactersBecomeQuestionMarks)
               "1m??|\xC2\xA0???");
     const std::string text = "Z\xC3\xBCrich \xE4\xBC\x9A\xE8\xAD\xB0 \xF0\x9F\x98\x80 \t";
     EXPECT_EQ(ReplaceControlChars(text), text.substr(0, text.size() - 1) + "?");
+    EXPECT_EQ(ReplaceControlChars(text, "\t"), text);
+    // Bidirectional controls, zero-width characters and the BOM, which make a name pass for another.
+    EXPECT_EQ(
+        ReplaceControlChars("rtl \u202Egpj.exe \u200B\u200D\u2066\u2069\u061C\u200E\uFEFF\u2060|\u2067"),
+        "rtl ?gpj.exe ????????|?");
+    EXPECT_EQ(RemoveInvisibleFormatChars("a\u202Eb\u200Fc\uFEFF\u2028\xFF"), "abc\u2028\xFF");
 }
 
 struct CaseRow {
