@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <vector>
 
 #include "platform/outlook/ContentDecoder.h"
 
@@ -125,7 +126,82 @@ std::optional<std::string> ParameterOfField(GMimeObject* part, const char* field
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+std::string_view Trimmed(std::string_view text)
+{
+    const auto start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return {};
+    return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
+/// The items of an address list: split at the commas outside quotes and angle brackets.
+std::vector<std::string_view> AddressItems(std::string_view text)
+{
+    std::vector<std::string_view> items;
+    bool quoted = false;
+    int angle = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ',';
+        if (c == '"' && (i == 0 || text[i - 1] != '\\')) quoted = !quoted;
+        if (!quoted && c == '<') ++angle;
+        if (!quoted && c == '>' && angle > 0) --angle;
+        if (c != ',' || quoted || angle > 0) continue;
+        if (const auto item = Trimmed(text.substr(start, i - start)); !item.empty()) items.push_back(item);
+        start = i + 1;
+    }
+    return items;
+}
+
+/// Whether a backslash stands outside a quoted string, where GMime drops the address it is in
+/// and every one after it.
+bool HasBareBackslash(std::string_view text)
+{
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        if (text[i] != '\\') continue;
+        if (!quoted) return true;
+        ++i;  // a quoted pair
+    }
+    return false;
+}
+
+/// One item of a list GMime refused, as a mailbox; nullptr for an item that names no address.
+InternetAddress* LenientMailbox(std::string_view item)
+{
+    std::string name;
+    std::string_view address = item;
+    if (const auto open = item.rfind('<'); open != std::string_view::npos && item.back() == '>') {
+        address = Trimmed(item.substr(open + 1, item.size() - open - 2));
+        std::string phrase(Trimmed(item.substr(0, open)));
+        if (phrase.size() >= 2 && phrase.front() == '"' && phrase.back() == '"')
+            phrase = phrase.substr(1, phrase.size() - 2);
+        name =
+            TakeString(g_mime_utils_header_decode_phrase(nullptr, WithJoinableEncodedWords(phrase).c_str()));
+    }
+    if (address.find('@') == std::string_view::npos) return nullptr;
+    return internet_address_mailbox_new(name.c_str(), std::string(address).c_str());
+}
+
+GObjectPtr<InternetAddressList> LenientAddressList(std::string_view text)
+{
+    auto list = GObjectPtr<InternetAddressList>::Adopt(internet_address_list_new());
+    for (const auto item : AddressItems(text)) {
+        if (auto mailbox = GObjectPtr<InternetAddress>::Adopt(LenientMailbox(item))) {
+            internet_address_list_add(list.get(), mailbox.get());
+        }
+    }
+    return list;
+}
+
 }  // namespace
+
+GObjectPtr<InternetAddressList> ParsedAddressList(std::string_view raw)
+{
+    const std::string text = WithJoinableEncodedWords(Unfolded(raw));
+    auto list = GObjectPtr<InternetAddressList>::Adopt(internet_address_list_parse(nullptr, text.c_str()));
+    return list && !HasBareBackslash(text) ? std::move(list) : LenientAddressList(text);
+}
 
 std::string DecodedHeaderText(std::string_view raw)
 {
@@ -143,10 +219,7 @@ GObjectPtr<InternetAddressList> AddressesOfField(GMimeObject* object, const char
 {
     auto all = GObjectPtr<InternetAddressList>::Adopt(internet_address_list_new());
     ForEachRawValue(object, name, [&all](std::string_view raw) {
-        const std::string text = WithJoinableEncodedWords(Unfolded(raw));
-        auto list =
-            GObjectPtr<InternetAddressList>::Adopt(internet_address_list_parse(nullptr, text.c_str()));
-        if (list) internet_address_list_append(all.get(), list.get());
+        internet_address_list_append(all.get(), ParsedAddressList(raw).get());
     });
     return all;
 }

@@ -25,6 +25,11 @@ std::string DecodedHeaderText(std::string_view raw);
 /// The text of the last header field of this name of a parsed object, decoded; "" when none.
 std::string DecodedHeaderOf(GMimeObject* object, const char* name);
 
+/// The addresses of an address field's raw text, their names decoded. A list that GMime
+/// cannot read (a backslash in a local part, as in "Evil <..\\..\\x@evil.com>") is read
+/// item by item: a name before "<address>", or a bare address.
+GObjectPtr<InternetAddressList> ParsedAddressList(std::string_view raw);
+
 /// The addresses of every header field of this name of a parsed object, their names decoded.
 GObjectPtr<InternetAddressList> AddressesOfField(GMimeObject* object, const char* name);
 

@@ -483,9 +483,7 @@ std::vector<Address> ParseAddressList(const std::string& value)
 {
     EnsureGMime();
     std::vector<Address> out;
-    const GObjectPtr<InternetAddressList> list = GObjectPtr<InternetAddressList>::Adopt(
-        internet_address_list_parse(nullptr, WithJoinableEncodedWords(value).c_str()));
-    AppendMailboxes(list.get(), out);
+    AppendMailboxes(ParsedAddressList(value).get(), out);
     return out;
 }
 

@@ -111,6 +111,14 @@ TEST(MessageHeaders, AddressesOfEveryFieldAndGroupMembers)
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->address, "s@x.y");
     EXPECT_FALSE(outlook::SenderOf(HeaderFields(std::string("Subject: x\n\n"))));
+    // A backslash in a local part makes GMime refuse the whole list: each item is read on its own.
+    const auto evil = outlook::SenderOf(HeaderFields(std::string("From: Evil <..\\..\\x@evil.com>\n\n")));
+    ASSERT_TRUE(evil);
+    EXPECT_EQ(evil->name + "|" + evil->address, "Evil|..\\..\\x@evil.com");
+    EXPECT_EQ(Mailboxes(HeaderFields(
+                            std::string("To: a@b.c, \"Q, R\" <q\\r@s.t>, =?utf-8?q?J=C3=B6?= <x\\y@z>\n\n")),
+                        GMIME_ADDRESS_TYPE_TO),
+              "[|a@b.c][Q, R|q\\r@s.t][Jö|x\\y@z]");
 }
 
 TEST(MessageHeaders, AdjacentEncodedWordsAreJoinedAsPythonsEmailJoinsThem)
