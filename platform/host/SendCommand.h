@@ -1,7 +1,7 @@
 #pragma once
 // The mail client's "Send" command. This mail client has no mail transport: a sent item ends
-// in the default store's sent items ("Sent Items", else "Sent" or "Sent Messages" as other mail
-// programs name it), as it would after a real send.
+// in the sent items of the store it was written in ("Sent Items", else "Sent" or "Sent Messages"
+// as other mail programs name it), as it would after a real send.
 
 #include "platform/host/MailClient.h"
 

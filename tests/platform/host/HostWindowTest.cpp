@@ -129,6 +129,30 @@ TEST_F(HostWindowTest, SendRaisesTheEventAndFilesTheItemWithTheHandlersChangesIn
     EXPECT_EQ(window_->Items().topLevelItemCount(), 2) << "the list shows what is left";
 }
 
+TEST_F(HostWindowTest, AnItemSentFromAnotherStoreIsFiledInThatStoresSentItems)
+{
+    test::TempDir work;
+    test::MaildirBuilder workStore(work.Path());
+    workStore.Add("Inbox", test::SimpleMessage("From work"));
+    workStore.Folder("Sent");
+    ASSERT_TRUE(registry_.OpenKey("\\Software\\VONT-Software\\Trovanta\\Stores\\Work", true));
+    registry_.WriteString("Path", work.Path().string());
+    registry_.CloseKey();
+    client_->Application()->UnadviseEvents(cookie_);
+    window_.reset();
+    client_ = std::make_unique<MailClient>(registry_);
+    cookie_ = client_->Application()->AdviseEvents(events_);
+
+    const auto workRoot = client_->Session().Folders()->Item(2);
+    ASSERT_EQ(workRoot->Name(), "Work");
+    const auto workInbox = workRoot->Folders()->Item(1);
+    ASSERT_EQ(workInbox->Name(), "Inbox");
+    EXPECT_EQ(SendItem(*client_, workInbox->Items()->Item(1)), SendResult::Sent);
+    EXPECT_EQ(workStore.Files("Sent").size(), 1u);
+    EXPECT_TRUE(workStore.Files("Inbox").empty());
+    EXPECT_FALSE(std::filesystem::exists(mail_ / "Sent Items"));
+}
+
 TEST_F(HostWindowTest, ACancelledOrFailedSendLeavesTheItemWhereItIs)
 {
     const ui::ScopedScriptedUi scripted;
