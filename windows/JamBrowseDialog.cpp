@@ -37,9 +37,11 @@ constexpr int kPathRole = Qt::UserRole + 2;
 constexpr int kMaxDepth = 4096;
 constexpr int kMaxNewFolders = 1000;
 
+/// A name as shown: a byte of a name that is no UTF-8 (a Latin-1 directory) shows as "?"; the
+/// item keeps the bytes of its path.
 QString ToQt(const std::string& text)
 {
-    return QString::fromStdString(text);
+    return QString::fromStdString(ReplaceInvalidUtf8(text));
 }
 
 std::string ToStd(const QByteArray& bytes)
@@ -298,9 +300,10 @@ QTreeWidgetItem* TJamBrowseDialog::NextStep(QTreeWidgetItem* item, const std::st
         if (!IsAtOrBelow(targetPath, path) || targetPath == path) return nullptr;
         const std::size_t start = path == "/" ? 1 : path.size() + 1;
         const std::string name = targetPath.substr(start, targetPath.find('/', start) - start);
+        const std::string childPath = (path == "/" ? path : path + "/") + name;
         for (int i = 0; i < item->childCount(); ++i)
-            if (item->child(i)->text(0) == ToQt(name)) return item->child(i);
-        const PItemIDList unlisted = PathToPidl(std::nullopt, (path == "/" ? path : path + "/") + name);
+            if (ItemPath(item->child(i)) == childPath) return item->child(i);
+        const PItemIDList unlisted = PathToPidl(std::nullopt, childPath);
         return unlisted ? AddItem(item, *unlisted, name) : nullptr;
     }
     // The desktop or a virtual folder: the child that holds the deepest part of the path.

@@ -4,6 +4,7 @@
 #include "platform/outlook/Errors.h"
 #include "platform/outlook/Item.h"
 #include "platform/outlook/Objects.h"
+#include "platform/runtime/Text.h"
 
 namespace outlook {
 
@@ -40,7 +41,9 @@ public:
     {
         const auto& path = folder_->Path();
         if (path.empty()) return folder_->OwnerStore().DisplayName();
-        return DecodeFolderName(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1));
+        // A directory name that is no UTF-8 keeps its bytes in the ID and shows "?" for them.
+        return ReplaceInvalidUtf8(
+            DecodeFolderName(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1)));
     }
     std::string EntryID() override { return HexEncode(folder_->Path()); }
     std::string StoreID() override { return HexEncode(folder_->OwnerStore().DisplayName()); }
@@ -50,7 +53,10 @@ public:
         folder->Sync();
         return MakeFolderItems(context_, std::move(folder));
     }
-    ComPtr<IFolders> Folders() override { return MakeSubfolders(context_, folder_->OwnerStore(), folder_->Path()); }
+    ComPtr<IFolders> Folders() override
+    {
+        return MakeSubfolders(context_, folder_->OwnerStore(), folder_->Path());
+    }
     FolderStatePtr State() override { return folder_->Lease(); }
 
 private:
@@ -107,7 +113,10 @@ private:
 
 class FolderItemsImpl final : public ComObject<IItems> {
 public:
-    FolderItemsImpl(ObjectContext context, FolderStatePtr folder) : context_(std::move(context)), folder_(std::move(folder)) {}
+    FolderItemsImpl(ObjectContext context, FolderStatePtr folder)
+        : context_(std::move(context)), folder_(std::move(folder))
+    {
+    }
 
     int Count() override { return static_cast<int>(folder_->Records().Size()); }
     ComPtr<IOutlookItem> Item(int index) override
@@ -155,7 +164,10 @@ ComPtr<IFolders> MakeSubfolders(const ObjectContext& context, Store& store, std:
     return MakeCom<SubfoldersImpl>(context, store, std::move(path));
 }
 
-ComPtr<IFolders> MakeStoreFolders(const ObjectContext& context) { return MakeCom<StoreFoldersImpl>(context); }
+ComPtr<IFolders> MakeStoreFolders(const ObjectContext& context)
+{
+    return MakeCom<StoreFoldersImpl>(context);
+}
 
 ComPtr<IItems> MakeFolderItems(const ObjectContext& context, FolderStatePtr folder)
 {

@@ -35,6 +35,10 @@ bool IsInvisibleFormatChar(char32_t ch);
 /// `text` without the characters of IsInvisibleFormatChar; invalid bytes are kept.
 std::string RemoveInvisibleFormatChars(std::string_view text);
 
+/// `text` with every byte that starts no valid UTF-8 sequence replaced, by "?" unless told
+/// otherwise (a name from a Latin-1 directory tree); valid text stays as it is.
+std::string ReplaceInvalidUtf8(std::string_view text, std::string_view replacement = "?");
+
 /// Text safe to show on a terminal or to write to a log: every control character (C0, DEL and
 /// the C1 range U+0080 to U+009F, which terminals may read as escapes) except those in `kept`,
 /// every IsInvisibleFormatChar and every byte that starts no valid UTF-8 sequence becomes "?";

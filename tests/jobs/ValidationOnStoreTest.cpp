@@ -247,6 +247,15 @@ TEST_F(ValidationOnStore, FoldersReachedThroughLinksAreTheFoldersTheyLinkTo)
     EXPECT_EQ(Validate(), "");
 }
 
+TEST_F(ValidationOnStore, AFolderWhoseDirectoryNameIsNoUtf8IsNamedByItsIdAndShownPath)
+{
+    test::MaildirBuilder(dir / "Mail").Folder("Inbox/caf\xE9");
+    const ComPtr<IMAPIFolder> cafe = inbox->Folders()->Item(2);  // after "Projects"
+    Target(job.CopyEmails1(), cafe, GetFolderPath(cafe));
+    EXPECT_EQ(job.CopyEmails1().FullName, "Mailbox \\ Inbox \\ caf?");
+    EXPECT_EQ(Validate(), "");
+}
+
 TEST_F(ValidationOnStore, WithSelectedItemsOnlyTheCurrentFolderIsRefused)
 {
     Target(job.CopyEmails1(), projects, "Mailbox \\ Inbox \\ Projects");

@@ -150,6 +150,17 @@ TEST_F(BrowseDialog, APresetPathIsSelectedThroughTheDeepestFolderThatHoldsIt)
     EXPECT_EQ(FirstSelection("C:\\Windows"), (Chain{"Desktop"}));
 }
 
+TEST_F(BrowseDialog, ANameThatIsNoUtf8ShowsQuestionMarksAndComesBackWithItsBytes)
+{
+    std::filesystem::create_directories(Home() + "/Projects/caf\xE8");
+    std::filesystem::create_directories(Home() + "/Projects/caf\xE9");
+    const std::string latin1 = Home() + "/Projects/caf\xE9";
+    EXPECT_EQ(FirstSelection(latin1), (Chain{"Desktop", User(), "Projects", "caf?"}));
+    Browse.SetPath(latin1);
+    EXPECT_TRUE(Run([](QWidget* dialog) { test::ClickButton(dialog, "ButtonOK"); }));
+    EXPECT_EQ(Browse.Path(), latin1);
+}
+
 TEST_F(BrowseDialog, ChoosingAFolderGivesItsPathAndAVirtualFolderItsNameWithoutASlash)
 {
     Run([](QWidget* dialog) { Choose(dialog, {"Desktop", "Dokumente"}); });

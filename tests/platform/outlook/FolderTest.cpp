@@ -56,6 +56,20 @@ TEST_F(FolderTest, LinksBackUpAreNoSubfoldersLinksElsewhereAre)
     EXPECT_EQ(FolderAt("Inbox/Shared")->Items()->Item(1)->Subject(), "a");
 }
 
+TEST_F(FolderTest, ADirectoryNameThatIsNoUtf8KeepsItsBytesInTheIdAndShowsQuestionMarks)
+{
+    store_.Add("Inbox/caf\xE9", test::SimpleMessage("latin-1"));
+    store_.Folder("Inbox/caf\xE8");
+    auto inbox = FolderAt("Inbox");
+    ASSERT_EQ(inbox->Folders()->Count(), 2);
+    auto cafe = inbox->Folders()->Item(2);
+    EXPECT_EQ(cafe->Name(), "caf?");
+    EXPECT_EQ(cafe->EntryID(), HexEncode("Inbox/caf\xE9"));
+    auto again = Ns()->GetFolderFromID(cafe->EntryID(), cafe->StoreID());
+    EXPECT_EQ(again->Items()->Item(1)->Subject(), "latin-1");
+    EXPECT_EQ(again->Parent().As<IMAPIFolder>()->Name(), "Inbox");
+}
+
 TEST_F(FolderTest, AFolderRemovedByAnotherProgramIsNotFoundAgain)
 {
     store_.Add("Inbox/Old", test::SimpleMessage("o"));
