@@ -23,9 +23,9 @@ namespace exportlog {
 namespace {
 
 const char* const kEmlColumns[] = {
-    "ID",       "SenderName", "SenderEmail",  "RecipientName", "RecipientEmail", "DateSent",
-    "TimeSent", "Subject",    "MessageID",    "OutlookFolder", "Filename",       "FileType",
-    "AttCount", "AttSaved",   "DateExported", "TimeExported"};
+    "ID",          "SenderName",    "SenderEmail", "RecipientName", "RecipientEmail", "DateSent",
+    "TimeSent",    "Subject",       "MessageID",   "OutlookFolder", "Filename",       "FileType",
+    "AttCount",    "AttSaved",      "DateExported", "TimeExported"};
 static_assert(std::size(kEmlColumns) == 16);
 
 }  // namespace
@@ -61,10 +61,7 @@ std::string EmlHeaderLine()
     return FormatLine(std::vector<std::string>(std::begin(kEmlColumns), std::end(kEmlColumns)));
 }
 
-std::string AttHeaderLine()
-{
-    return FormatLine({"ID", "Filename", "MessageID"});
-}
+std::string AttHeaderLine() { return FormatLine({"ID", "Filename", "MessageID"}); }
 
 std::string EmlDataLine(std::int32_t recordNumber, const TLogEntry& e)
 {
@@ -98,10 +95,7 @@ std::int32_t NextRecordNumber(const std::string& idFileStart)
     return last + 1;
 }
 
-std::string IDLine(std::int32_t recordNumber)
-{
-    return std::to_string(recordNumber) + "\r\n";
-}
+std::string IDLine(std::int32_t recordNumber) { return std::to_string(recordNumber) + "\r\n"; }
 
 }  // namespace exportlog
 
@@ -159,8 +153,8 @@ public:
     {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n =
-                ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                       offset + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) RaiseLastOSError(path_);
             done += static_cast<std::size_t>(n);

@@ -18,10 +18,7 @@ namespace {
 // U+00FF as UTF-8: the one character above 127 that a file name may not hold.
 constexpr std::string_view kYDiaeresis = "\xC3\xBF";
 
-bool IsBlank(const std::string& s)
-{
-    return Trim(s).empty();
-}
+bool IsBlank(const std::string& s) { return Trim(s).empty(); }
 
 /// Replaces every non-overlapping `from` by `to`, scanning once from left to right.
 std::string ReplaceAllOnce(const std::string& s, std::string_view from, std::string_view to)
@@ -68,10 +65,7 @@ std::string DropTrailingDotsAndBlanks(std::string s)
     return s;
 }
 
-std::string Pad(const char* format, int value)
-{
-    return fmt::sprintf(format, value);
-}
+std::string Pad(const char* format, int value) { return fmt::sprintf(format, value); }
 
 /// Longer "extensions" are text after a dot (a subject's "v1.2 release ..."), not a file type.
 constexpr std::size_t kMaxFileTypeBytes = 16;
@@ -93,16 +87,8 @@ bool IsValidFileNameChar(char32_t Ch)
 {
     if (Ch <= 31) return false;
     switch (Ch) {
-        case '"':
-        case '*':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '\\':
-        case '|':
-        case 0xFF:
+        case '"': case '*': case '/': case ':': case '<':
+        case '>': case '?': case '\\': case '|': case 0xFF:
             return false;
         default:
             return true;
@@ -189,10 +175,7 @@ std::string NormalizeSmtpAddress(const std::string& Value, const std::string& Fa
     return Fallback;
 }
 
-std::string ValueOrNA(const std::string& Value)
-{
-    return IsBlank(Value) ? EmptyPlaceholder : Value;
-}
+std::string ValueOrNA(const std::string& Value) { return IsBlank(Value) ? EmptyPlaceholder : Value; }
 
 std::string JoinMaskPath(const std::string& Dir, const std::string& Name)
 {
@@ -257,62 +240,34 @@ std::string TEmailProcessor::ExpandMask(const std::string& Mask, const std::stri
 
     const auto value = [&](const std::string& token, std::string& result) {
         const std::string t = AsciiUpperCase(token);
-        if (t == "SN")
-            result += ValueOrNA(FSenderName);
-        else if (t == "SE")
-            result += ValueOrNA(FSenderAddress);
-        else if (t == "RN")
-            result += ValueOrNA(FRecipientName);
-        else if (t == "RE")
-            result += ValueOrNA(FRecipientAddress);
-        else if (t == "B")
-            result += ValueOrNA(Trim(Utf8Cut(FSubject, 64)));
-        else if (t == "BX")
-            result += ValueOrNA(Trim(Utf8Cut(FSubjectNoPrefix, 64)));
-        else if (t == "T")
-            result += fmt::sprintf("%.4d%.2d%.2d", v.iy, v.im, v.id);
-        else if (t == "Y")
-            result += Pad("%.4d", v.iy);
-        else if (t == "M")
-            result += Pad("%.2d", v.im);
-        else if (t == "D")
-            result += Pad("%.2d", v.id);
-        else if (t == "C")
-            result += fmt::sprintf("%.4d%.2d%.2d", v.cy, v.cm, v.cd);
-        else if (t == "CY")
-            result += Pad("%.4d", v.cy);
-        else if (t == "CM")
-            result += Pad("%.2d", v.cm);
-        else if (t == "CD")
-            result += Pad("%.2d", v.cd);
-        else if (t == "U")
-            result += ValueOrNA(FOutlookUser);
-        else if (t == "W")
-            result += ValueOrNA(FWindowsUser);
-        else if (t == "O")
-            result = JoinMaskPath(result, "\\" + FFolderPath + "\\");
-        else if (t == "OR")
-            result = JoinMaskPath(result, "\\" + FFolderPathRel + "\\");
-        else if (t == "FE")
-            result += FileName;
-        else if (t == "F")
-            result += ValueOrNA(v.base);
-        else if (t == "E")
-            result += ValueOrNA(v.ext);
-        else if (t == "F1")
-            result += ValueOrNA(Utf8Cut(v.base, 1));
-        else if (t == "E1")
-            result += ValueOrNA(Utf8Cut(v.ext, 1));
-        else if (t == "ME")
-            result += ValueOrNA(FMyAddress);
-        else if (t == "MN")
-            result += ValueOrNA(FMyName);
-        else if (t == "NE")
-            result += ValueOrNA(FOtherAddress);
-        else if (t == "NN")
-            result += ValueOrNA(FOtherName);
-        else
-            result += "[" + token + "]";
+        if (t == "SN") result += ValueOrNA(FSenderName);
+        else if (t == "SE") result += ValueOrNA(FSenderAddress);
+        else if (t == "RN") result += ValueOrNA(FRecipientName);
+        else if (t == "RE") result += ValueOrNA(FRecipientAddress);
+        else if (t == "B") result += ValueOrNA(Trim(Utf8Cut(FSubject, 64)));
+        else if (t == "BX") result += ValueOrNA(Trim(Utf8Cut(FSubjectNoPrefix, 64)));
+        else if (t == "T") result += fmt::sprintf("%.4d%.2d%.2d", v.iy, v.im, v.id);
+        else if (t == "Y") result += Pad("%.4d", v.iy);
+        else if (t == "M") result += Pad("%.2d", v.im);
+        else if (t == "D") result += Pad("%.2d", v.id);
+        else if (t == "C") result += fmt::sprintf("%.4d%.2d%.2d", v.cy, v.cm, v.cd);
+        else if (t == "CY") result += Pad("%.4d", v.cy);
+        else if (t == "CM") result += Pad("%.2d", v.cm);
+        else if (t == "CD") result += Pad("%.2d", v.cd);
+        else if (t == "U") result += ValueOrNA(FOutlookUser);
+        else if (t == "W") result += ValueOrNA(FWindowsUser);
+        else if (t == "O") result = JoinMaskPath(result, "\\" + FFolderPath + "\\");
+        else if (t == "OR") result = JoinMaskPath(result, "\\" + FFolderPathRel + "\\");
+        else if (t == "FE") result += FileName;
+        else if (t == "F") result += ValueOrNA(v.base);
+        else if (t == "E") result += ValueOrNA(v.ext);
+        else if (t == "F1") result += ValueOrNA(Utf8Cut(v.base, 1));
+        else if (t == "E1") result += ValueOrNA(Utf8Cut(v.ext, 1));
+        else if (t == "ME") result += ValueOrNA(FMyAddress);
+        else if (t == "MN") result += ValueOrNA(FMyName);
+        else if (t == "NE") result += ValueOrNA(FOtherAddress);
+        else if (t == "NN") result += ValueOrNA(FOtherName);
+        else result += "[" + token + "]";
     };
 
     std::string result;

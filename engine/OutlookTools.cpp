@@ -67,7 +67,8 @@ ComPtr<IMAPIFolder> ForceFolderPath(const ComPtr<IMAPIFolder>& Root, const std::
 
 bool IsSameFolder(const ComPtr<IMAPIFolder>& A, const ComPtr<IMAPIFolder>& B)
 {
-    return SameTextAscii(A->EntryID(), B->EntryID()) && SameTextAscii(A->StoreID(), B->StoreID());
+    return SameTextAscii(A->EntryID(), B->EntryID()) &&
+           SameTextAscii(A->StoreID(), B->StoreID());
 }
 
 bool IsFolderWithinOnDisk(outlook::INameSpace& Ns, const ComPtr<IMAPIFolder>& Ancestor,

@@ -14,9 +14,9 @@ using outlook::IMAPIFolder;
 
 namespace {
 
-constexpr std::array<std::string_view, 22> kMaskTokens = {"SN", "SE", "RN", "RE", "B",  "BX", "T", "Y",
-                                                          "M",  "D",  "C",  "CY", "CM", "CD", "U", "W",
-                                                          "O",  "OR", "ME", "MN", "NE", "NN"};
+constexpr std::array<std::string_view, 22> kMaskTokens = {
+    "SN", "SE", "RN", "RE", "B", "BX", "T", "Y", "M", "D", "C",
+    "CY", "CM", "CD", "U", "W", "O", "OR", "ME", "MN", "NE", "NN"};
 constexpr std::array<std::string_view, 5> kAttachmentTokens = {"FE", "F", "E", "F1", "E1"};
 
 constexpr const char* kCaptionSource = "Source items";
@@ -180,8 +180,8 @@ void TDMGlobal::ValidateDeleteEmails(const TOptions_DeleteEmails& Options)
     if (!Options.DeleteWithoutAtt && !Options.DeleteWithAtt) Fail(kCaptionDelete, kNoAttOption);
 }
 
-void TDMGlobal::ValidateManualOptions(const TManualOptions& Options,
-                                      outlook::IOutlookApplication& Application, TJobSourceItems& Items)
+void TDMGlobal::ValidateManualOptions(const TManualOptions& Options, outlook::IOutlookApplication& Application,
+                                      TJobSourceItems& Items)
 {
     const bool inclSubFolders = Options.Source().Source == 1 && Options.Source().InclSubFolders;
     try {

@@ -30,8 +30,7 @@ public:
     {
         Store& store = session_->DefaultStore();
         if (folderType == olFolderInbox) return MakeFolderObject(Context(), store.TopLevelFolder(kInbox));
-        if (folderType == olFolderSentMail)
-            return MakeFolderObject(Context(), store.TopLevelFolder(kSentItemsNames));
+        if (folderType == olFolderSentMail) return MakeFolderObject(Context(), store.TopLevelFolder(kSentItemsNames));
         Fail("The default folder " + std::to_string(folderType) + " is not available.");
     }
     ComPtr<IMAPIFolder> PickFolder() override { return picker_ ? picker_() : nullptr; }
@@ -92,8 +91,7 @@ private:
 class ApplicationImpl final : public ComObject<IOutlookApplication, IApplicationHost> {
 public:
     ApplicationImpl(const ApplicationConfig& config, std::shared_ptr<void> keepAlive)
-        : session_(std::make_shared<Session>(config, std::move(keepAlive))),
-          namespace_(MakeCom<NamespaceImpl>(session_, picker_))
+        : session_(std::make_shared<Session>(config, std::move(keepAlive))), namespace_(MakeCom<NamespaceImpl>(session_, picker_))
     {
         EnsureGMime();
     }
@@ -121,10 +119,7 @@ public:
     {
         explorer_ = folder ? MakeCom<ExplorerImpl>(folder, std::move(selection)) : nullptr;
     }
-    void SetFolderPicker(std::function<ComPtr<IMAPIFolder>()> picker) override
-    {
-        picker_ = std::move(picker);
-    }
+    void SetFolderPicker(std::function<ComPtr<IMAPIFolder>()> picker) override { picker_ = std::move(picker); }
     bool RaiseItemSend(const ComPtr<IOutlookItem>& item) override
     {
         bool cancel = false;
@@ -167,8 +162,7 @@ ComPtr<IOutlookItem> ApplicationImpl::CreateItemFromTemplate(const std::string& 
 
 }  // namespace
 
-ComPtr<IOutlookApplication> CreateApplication(const ApplicationConfig& config,
-                                              std::shared_ptr<void> keepAlive)
+ComPtr<IOutlookApplication> CreateApplication(const ApplicationConfig& config, std::shared_ptr<void> keepAlive)
 {
     return MakeCom<ApplicationImpl>(config, std::move(keepAlive));
 }

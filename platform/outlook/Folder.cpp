@@ -53,10 +53,7 @@ public:
         folder->Sync();
         return MakeFolderItems(context_, std::move(folder));
     }
-    ComPtr<IFolders> Folders() override
-    {
-        return MakeSubfolders(context_, folder_->OwnerStore(), folder_->Path());
-    }
+    ComPtr<IFolders> Folders() override { return MakeSubfolders(context_, folder_->OwnerStore(), folder_->Path()); }
     FolderStatePtr State() override { return folder_->Lease(); }
 
 private:
@@ -113,10 +110,7 @@ private:
 
 class FolderItemsImpl final : public ComObject<IItems> {
 public:
-    FolderItemsImpl(ObjectContext context, FolderStatePtr folder)
-        : context_(std::move(context)), folder_(std::move(folder))
-    {
-    }
+    FolderItemsImpl(ObjectContext context, FolderStatePtr folder) : context_(std::move(context)), folder_(std::move(folder)) {}
 
     int Count() override { return static_cast<int>(folder_->Records().Size()); }
     ComPtr<IOutlookItem> Item(int index) override
@@ -164,10 +158,7 @@ ComPtr<IFolders> MakeSubfolders(const ObjectContext& context, Store& store, std:
     return MakeCom<SubfoldersImpl>(context, store, std::move(path));
 }
 
-ComPtr<IFolders> MakeStoreFolders(const ObjectContext& context)
-{
-    return MakeCom<StoreFoldersImpl>(context);
-}
+ComPtr<IFolders> MakeStoreFolders(const ObjectContext& context) { return MakeCom<StoreFoldersImpl>(context); }
 
 ComPtr<IItems> MakeFolderItems(const ObjectContext& context, FolderStatePtr folder)
 {

@@ -238,10 +238,8 @@ bool IsUtf8Already(const char* charset, std::string_view bytes)
     if (!charset) return true;
     const char* name = g_mime_charset_iconv_name(charset);
     if (g_ascii_strcasecmp(name, "UTF-8") == 0) return true;
-    if (g_ascii_strcasecmp(name, "US-ASCII") != 0 && g_ascii_strcasecmp(name, "ANSI_X3.4-1968") != 0)
-        return false;
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (g_ascii_strcasecmp(name, "US-ASCII") != 0 && g_ascii_strcasecmp(name, "ANSI_X3.4-1968") != 0) return false;
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 /// Messages up to this size are read into memory whole to be parsed; larger ones are parsed
@@ -546,6 +544,7 @@ std::string TextOfPart(GMimeObject* part)
     if (IsUtf8Already(g_mime_object_get_content_type_parameter(part, "charset"), bytes)) return bytes;
     return Owned(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
 }
+
 
 std::vector<AttachmentRef> AttachmentsOf(GMimeMessage* message)
 {

@@ -68,8 +68,7 @@ public:
         if (!Take('(')) return false;
         while (pos_ < text_.size() && text_[pos_] != ')') {
             const char c = text_[pos_];
-            if (c == '(' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ||
-                static_cast<unsigned char>(c) > 0x7e)
+            if (c == '(' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
                 return false;
             ++pos_;
         }
@@ -85,10 +84,7 @@ constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "T
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month)
 {
@@ -161,15 +157,9 @@ constexpr std::array<bool, 256> kAtext = [] {
     return table;
 }();
 
-bool IsAtext(char c)
-{
-    return kAtext[static_cast<unsigned char>(c)];
-}
+bool IsAtext(char c) { return kAtext[static_cast<unsigned char>(c)]; }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -192,8 +182,7 @@ bool IsPlainAddress(std::string_view addr)
     if (previous == '.') return false;
     previous = '.';
     for (const char c : domain) {
-        const bool label =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        const bool label = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
         if (c == '.' ? previous == '.' : !label) return false;
         previous = c;
     }
@@ -211,8 +200,7 @@ bool IsPlainPhrase(std::string_view phrase)
         const std::string_view inner = phrase.substr(1, phrase.size() - 2);
         if (inner.find("=?") != std::string_view::npos) return false;
         for (const char c : inner) {
-            if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ||
-                static_cast<unsigned char>(c) > 0x7e)
+            if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
                 return false;
         }
         return true;
@@ -281,8 +269,7 @@ std::optional<std::vector<Address>> QuickAddresses(std::string_view text)
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         const char c = i < text.size() ? text[i] : ',';
-        if (c == '\r' || c == '\n' || c == '(' || c == ';' || c == ':' ||
-            static_cast<unsigned char>(c) > 0x7e)
+        if (c == '\r' || c == '\n' || c == '(' || c == ';' || c == ':' || static_cast<unsigned char>(c) > 0x7e)
             return std::nullopt;
         if (c == '"') quoted = !quoted;
         if (c != ',' || quoted) continue;

@@ -1,8 +1,8 @@
 #include "engine/ExportLog.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -133,10 +133,9 @@ TEST_P(NextRecordNumberTest, FollowsTheDigitsAtTheStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NextRecordNumberTest,
-                         ::testing::Values(RecordCase{"", 1}, RecordCase{"41\r\n", 42},
-                                           RecordCase{"0041", 42}, RecordCase{"7x", 8}, RecordCase{"x7", 1},
-                                           RecordCase{" 7", 1}, RecordCase{"-5", 1},
-                                           RecordCase{"2147483646\r\n", 2147483647},
+                         ::testing::Values(RecordCase{"", 1}, RecordCase{"41\r\n", 42}, RecordCase{"0041", 42},
+                                           RecordCase{"7x", 8}, RecordCase{"x7", 1}, RecordCase{" 7", 1},
+                                           RecordCase{"-5", 1}, RecordCase{"2147483646\r\n", 2147483647},
                                            RecordCase{"2147483647\r\n", 1}, RecordCase{"2147483648", 1},
                                            RecordCase{"99999999999999999999", 1}));
 

@@ -15,19 +15,13 @@ struct TextCase {
     std::string expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os)
-{
-    *os << '"' << c.input << '"';
-}
+void PrintTo(const TextCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
 
 // ---- CleanFileName -------------------------------------------------------------------
 
 class CleanFileNameTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(CleanFileNameTest, GivesOneSafeNamePart)
-{
-    EXPECT_EQ(CleanFileName(GetParam().input), GetParam().expected);
-}
+TEST_P(CleanFileNameTest, GivesOneSafeNamePart) { EXPECT_EQ(CleanFileName(GetParam().input), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CleanFileNameTest,
@@ -108,10 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CleanFilePathTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(CleanFilePathTest, CleansEveryPart)
-{
-    EXPECT_EQ(CleanFilePath(GetParam().input), GetParam().expected);
-}
+TEST_P(CleanFilePathTest, CleansEveryPart) { EXPECT_EQ(CleanFilePath(GetParam().input), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Table, CleanFilePathTest,
                          ::testing::Values(TextCase{"\\\\x\\y\\", "x\\y"}, TextCase{"a\\\\b", "a\\NA\\b"},
@@ -122,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CleanFilePathTest,
 
 TEST(CleanFilePathTest, NothingLeavesTheDestinationFolder)
 {
-    for (const char* hostile :
-         {"..\\..\\x", "\\..\\x", "a\\..\\..\\..\\x", "/etc/passwd", "..", " .. \\ . \\x"}) {
+    for (const char* hostile : {"..\\..\\x", "\\..\\x", "a\\..\\..\\..\\x", "/etc/passwd", "..", " .. \\ . \\x"}) {
         const std::string fsPath = MaskPathToFileSystem(CleanFilePath(hostile));
         EXPECT_NE(fsPath.front(), '/') << hostile;
         for (std::size_t start = 0; start <= fsPath.size();) {
@@ -141,10 +131,7 @@ TEST(CleanFilePathTest, NothingLeavesTheDestinationFolder)
 // ---- RemoveQuotes, NormalizeSmtpAddress, ValueOrNA --------------------------------------
 
 class RemoveQuotesTest : public ::testing::TestWithParam<TextCase> {};
-TEST_P(RemoveQuotesTest, RemovesOnePair)
-{
-    EXPECT_EQ(RemoveQuotes(GetParam().input), GetParam().expected);
-}
+TEST_P(RemoveQuotesTest, RemovesOnePair) { EXPECT_EQ(RemoveQuotes(GetParam().input), GetParam().expected); }
 INSTANTIATE_TEST_SUITE_P(Table, RemoveQuotesTest,
                          ::testing::Values(TextCase{"\"Ann\"", "Ann"}, TextCase{"'Ann'", "Ann"},
                                            TextCase{"\"Ann'", "\"Ann'"}, TextCase{"\"\"x\"\"", "\"x\""},
@@ -226,12 +213,9 @@ TEST_F(ExpandMaskTest, EveryPlaceholder)
 {
     EXPECT_EQ(e.ExpandMask("[SN]|[SE]|[RN]|[RE]|[B]|[BX]", ""),
               "Ann Example|ann@example.org|Bob|bob@example.org|RE: Budget|Budget");
-    EXPECT_EQ(e.ExpandMask("[T]|[Y]|[M]|[D]|[C]|[CY]|[CM]|[CD]", ""),
-              "20240305|2024|03|05|20251109|2025|11|09");
-    EXPECT_EQ(e.ExpandMask("[U]|[W]|[ME]|[MN]|[NE]|[NN]", ""),
-              "Ann|ann|me@example.org|Me|them@example.org|Them");
-    EXPECT_EQ(e.ExpandMask("[FE]|[F]|[E]|[F1]|[E1]", "report.final.pdf"),
-              "report.final.pdf|report.final|pdf|r|p");
+    EXPECT_EQ(e.ExpandMask("[T]|[Y]|[M]|[D]|[C]|[CY]|[CM]|[CD]", ""), "20240305|2024|03|05|20251109|2025|11|09");
+    EXPECT_EQ(e.ExpandMask("[U]|[W]|[ME]|[MN]|[NE]|[NN]", ""), "Ann|ann|me@example.org|Me|them@example.org|Them");
+    EXPECT_EQ(e.ExpandMask("[FE]|[F]|[E]|[F1]|[E1]", "report.final.pdf"), "report.final.pdf|report.final|pdf|r|p");
     EXPECT_EQ(e.ExpandMask("[F]|[E]|[F1]|[E1]", "README"), "README|[NA]|R|[NA]");
     EXPECT_EQ(e.ExpandMask("[FE]|[F]|[E]|[F1]|[E1]", ""), "|[NA]|[NA]|[NA]|[NA]");
     EXPECT_EQ(e.ExpandMask("[F1]", "Übersicht.txt"), "Ü");

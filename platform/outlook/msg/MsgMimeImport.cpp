@@ -16,10 +16,7 @@ namespace {
 // nests that far and the limit keeps a crafted message from exhausting the stack.
 constexpr int kMaxDepth = 32;
 
-std::string Str(const char* s)
-{
-    return s ? std::string(s) : std::string();
-}
+std::string Str(const char* s) { return s ? std::string(s) : std::string(); }
 
 MsgMessage ImportAtDepth(GMimeMessage* message, int depth);
 
@@ -59,8 +56,7 @@ void SetSender(MsgMessage& out, GMimeMessage* message)
     for (int i = 0; i < count; ++i) {
         InternetAddress* address = internet_address_list_get_address(list, i);
         if (!INTERNET_ADDRESS_IS_MAILBOX(address)) continue;
-        out.senderAddress =
-            ValidUtf8(Str(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))));
+        out.senderAddress = ValidUtf8(Str(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))));
         out.senderName = ValidUtf8(Str(internet_address_get_name(address)));
         if (out.senderName.empty()) out.senderName = out.senderAddress;
         return;
@@ -192,10 +188,7 @@ std::string PartText(GMimePart* part)
     return ToUtf8(DecodedPartBytes(part), Str(iconvName));
 }
 
-MsgMessage ImportMimeMessage(GMimeMessage* message)
-{
-    return ImportAtDepth(message, 0);
-}
+MsgMessage ImportMimeMessage(GMimeMessage* message) { return ImportAtDepth(message, 0); }
 
 namespace {
 
@@ -208,10 +201,8 @@ MsgMessage ImportAtDepth(GMimeMessage* message, int depth)
     AddRecipients(out, outlook::AddressesOfField(headers, "To").get(), RecipientType::To);
     AddRecipients(out, outlook::AddressesOfField(headers, "Cc").get(), RecipientType::Cc);
     AddRecipients(out, outlook::AddressesOfField(headers, "Bcc").get(), RecipientType::Bcc);
-    if (const char* id = g_mime_message_get_message_id(message))
-        out.messageId = ValidUtf8("<" + Str(id) + ">");
-    if (GDateTime* date = g_mime_message_get_date(message))
-        out.submitTime = FileTimeFromUnix(g_date_time_to_unix(date));
+    if (const char* id = g_mime_message_get_message_id(message)) out.messageId = ValidUtf8("<" + Str(id) + ">");
+    if (GDateTime* date = g_mime_message_get_date(message)) out.submitTime = FileTimeFromUnix(g_date_time_to_unix(date));
     out.transportHeaders = ValidUtf8(TakeString(g_mime_object_get_headers(GMIME_OBJECT(message), nullptr)));
     Walk walk{out, depth};
     WalkObject(walk, g_mime_message_get_mime_part(message));

@@ -13,23 +13,18 @@ using outlook::HeaderFields;
 
 namespace {
 
-std::vector<std::string> Texts(const std::vector<std::string_view>& views)
-{
-    return {views.begin(), views.end()};
-}
+std::vector<std::string> Texts(const std::vector<std::string_view>& views) { return {views.begin(), views.end()}; }
 
 std::string Mailboxes(const HeaderFields& headers, GMimeAddressType type)
 {
     std::string out;
-    for (const auto& address : outlook::AddressesOf(headers, type))
-        out += "[" + address.name + "|" + address.address + "]";
+    for (const auto& address : outlook::AddressesOf(headers, type)) out += "[" + address.name + "|" + address.address + "]";
     return out;
 }
 
 TEST(HeaderFields, SplitsFieldsWithContinuationsAndEitherLineEnd)
 {
-    const HeaderFields headers(std::string(
-        "Subject: folded\r\n  subject\r\nto:a@b.c\nX-Empty:\nX-Later:\n\tvalue\n\nNot: a field\n"));
+    const HeaderFields headers(std::string("Subject: folded\r\n  subject\r\nto:a@b.c\nX-Empty:\nX-Later:\n\tvalue\n\nNot: a field\n"));
     EXPECT_EQ(headers.First("SUBJECT"), "folded\r\n  subject");
     EXPECT_EQ(headers.First("To"), "a@b.c");
     bool found = false;
@@ -43,9 +38,7 @@ TEST(HeaderFields, SplitsFieldsWithContinuationsAndEitherLineEnd)
 
 TEST(HeaderFields, DamagedLinesNameNoFieldAndKeepTheirContinuationsToThemselves)
 {
-    const HeaderFields headers(
-        std::string("From foo@bar Mon Jan  1 00:00:00 2024\nSubject : spaced\nno colon here\n  "
-                    "continued\nTo: q@r.s\nTo: t@u.v"));
+    const HeaderFields headers(std::string("From foo@bar Mon Jan  1 00:00:00 2024\nSubject : spaced\nno colon here\n  continued\nTo: q@r.s\nTo: t@u.v"));
     EXPECT_EQ(headers.First("Subject"), "spaced");
     EXPECT_EQ(Texts(headers.All("to")), (std::vector<std::string>{"q@r.s", "t@u.v"}));
     EXPECT_FALSE(headers.Has("From"));
@@ -63,19 +56,15 @@ TEST(HeaderFields, FieldsSurviveAMoveOfTheirObject)
 
 TEST(MessageHeaders, TextsAndDatesAsAMimeParserReadsThem)
 {
-    const HeaderFields headers(
-        std::string("Subject: one\nSubject: =?UTF-8?B?R3LDvMOfZQ==?=\n =?ISO-8859-1?Q?_Gr=FC=DFe?=\n"
-                    "Date: Mon, 1 Jan 2024 10:00:00 +0000\nDate: Tue, 2 Jan 2024 10:00:00 +0000\n"
-                    "Received: from a by b; Wed, 3 Jan 2024 10:00:00 +0000\nReceived: from c by d; Sun, 31 "
-                    "Dec 2023 10:00:00 +0000\n"
-                    "X-Unsent: \xfc\n\n"));
-    EXPECT_EQ(outlook::SubjectOf(headers),
-              "Gr\xC3\xBC\xC3\x9F"
-              "e Gr\xC3\xBC\xC3\x9F"
-              "e");                                                   // the last one counts
-    EXPECT_EQ(outlook::DateOf(headers), 1704189600);                  // the last one counts
-    EXPECT_EQ(outlook::FirstReceivedDate(headers), 1704276000);       // the first (latest) one
-    EXPECT_EQ(outlook::HeaderText(headers, "X-Unsent"), "\xC3\xBC");  // raw Latin-1 made valid UTF-8
+    const HeaderFields headers(std::string(
+        "Subject: one\nSubject: =?UTF-8?B?R3LDvMOfZQ==?=\n =?ISO-8859-1?Q?_Gr=FC=DFe?=\n"
+        "Date: Mon, 1 Jan 2024 10:00:00 +0000\nDate: Tue, 2 Jan 2024 10:00:00 +0000\n"
+        "Received: from a by b; Wed, 3 Jan 2024 10:00:00 +0000\nReceived: from c by d; Sun, 31 Dec 2023 10:00:00 +0000\n"
+        "X-Unsent: \xfc\n\n"));
+    EXPECT_EQ(outlook::SubjectOf(headers), "Gr\xC3\xBC\xC3\x9F" "e Gr\xC3\xBC\xC3\x9F" "e");  // the last one counts
+    EXPECT_EQ(outlook::DateOf(headers), 1704189600);                              // the last one counts
+    EXPECT_EQ(outlook::FirstReceivedDate(headers), 1704276000);                   // the first (latest) one
+    EXPECT_EQ(outlook::HeaderText(headers, "X-Unsent"), "\xC3\xBC");              // raw Latin-1 made valid UTF-8
     EXPECT_EQ(outlook::HeaderText(headers, "X-None"), "");
     EXPECT_FALSE(outlook::DateOf(HeaderFields(std::string("Date: never\n\n"))));
 }
@@ -98,10 +87,9 @@ TEST(MessageHeaders, TextIsMadeValidUtf8AsGLibJudgesItWhereverTheBadByteStands)
 
 TEST(MessageHeaders, AddressesOfEveryFieldAndGroupMembers)
 {
-    const HeaderFields headers(
-        std::string("From: =?UTF-8?Q?J=C3=BCrg?= <j@x.ch>\nTo: a@b.c\nCc: team: d@e.f, \"Eve\" <e@f.g>;\nTo: "
-                    "undisclosed-recipients:;\n"
-                    "TO: h@i.j\nSender: s@x.y\n\n"));
+    const HeaderFields headers(std::string(
+        "From: =?UTF-8?Q?J=C3=BCrg?= <j@x.ch>\nTo: a@b.c\nCc: team: d@e.f, \"Eve\" <e@f.g>;\nTo: undisclosed-recipients:;\n"
+        "TO: h@i.j\nSender: s@x.y\n\n"));
     EXPECT_EQ(Mailboxes(headers, GMIME_ADDRESS_TYPE_TO), "[|a@b.c][|h@i.j]");
     EXPECT_EQ(Mailboxes(headers, GMIME_ADDRESS_TYPE_CC), "[|d@e.f][Eve|e@f.g]");
     const auto sender = outlook::SenderOf(headers);
@@ -155,15 +143,10 @@ TEST(MessageHeaders, AdjacentEncodedWordsAreJoinedAsPythonsEmailJoinsThem)
 
 TEST(MessageHeaders, ClassFromTheContentTypeAndTheNewsgroups)
 {
-    const auto classOf = [](const char* block) {
-        return outlook::ClassFromHeaders(HeaderFields(std::string(block)));
-    };
-    const auto mayBeMeeting = [](const char* block) {
-        return outlook::MayBeMeeting(HeaderFields(std::string(block)));
-    };
+    const auto classOf = [](const char* block) { return outlook::ClassFromHeaders(HeaderFields(std::string(block))); };
+    const auto mayBeMeeting = [](const char* block) { return outlook::MayBeMeeting(HeaderFields(std::string(block))); };
     EXPECT_EQ(classOf("Content-Type: Multipart/Report; report-type=delivery-status\n\n"), 46);
-    EXPECT_EQ(classOf("Content-Type: multipart/report\nContent-Type: text/plain\n\n"),
-              43);  // the last one counts
+    EXPECT_EQ(classOf("Content-Type: multipart/report\nContent-Type: text/plain\n\n"), 43);  // the last one counts
     EXPECT_EQ(classOf("Newsgroups: comp.lang\n\n"), 45);
     EXPECT_EQ(classOf("Newsgroups: comp.lang\nCc: a@b.c\n\n"), 43);
     EXPECT_EQ(classOf("Subject: x\n\n"), 43);

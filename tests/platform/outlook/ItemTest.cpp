@@ -220,8 +220,7 @@ TEST_F(ItemTest, ReceivedTimeFromTheNameElseTheFirstReceivedHeaderElseTheFileTim
     const std::time_t fileTime = 1600000000;  // 2020-09-13 12:26:40 UTC
     const timespec times[2] = {{fileTime, 0}, {fileTime, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "cur" / "b-nothing.host:2,S").c_str(), times, 0), 0);
-    store_.Add("Inbox",
-               "From: a@b.c\nReceived: from c by d; Wed, 01 Jan 2020 00:00:00 +0000\nSubject: s\n\nx\n");
+    store_.Add("Inbox", "From: a@b.c\nReceived: from c by d; Wed, 01 Jan 2020 00:00:00 +0000\nSubject: s\n\nx\n");
     auto items = Inbox()->Items();
     ASSERT_EQ(items->Count(), 3);
     // 2024-06-04 10:00 UTC is day 45447.4167; local time differs by hours only.

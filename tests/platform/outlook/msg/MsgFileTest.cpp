@@ -44,14 +44,12 @@ const std::string kPlain =
     "MIME-Version: 1.0\r\n"
     "Content-Type: text/plain; charset=utf-8\r\n"
     "Content-Transfer-Encoding: 8bit\r\n\r\n"
-    "Hello Gr\xC3\xBC\xC3\x9F"
-    "e\r\nsecond line\r\n";
+    "Hello Gr\xC3\xBC\xC3\x9F" "e\r\nsecond line\r\n";
 
 const std::string kAlternative =
     "From: ann@example.com\nTo: bob@example.com\nSubject: both bodies\nMIME-Version: 1.0\n"
     "Content-Type: multipart/alternative; boundary=\"b1\"\n\n--b1\n"
-    "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\ncaf=E9 au "
-    "lait\n"
+    "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\ncaf=E9 au lait\n"
     "--b1\nContent-Type: text/html; charset=iso-8859-1\n\n<html><body><p>caf\xE9</p></body></html>\n--b1--\n";
 
 const std::string kHtmlOnly =
@@ -62,15 +60,10 @@ std::string Attachments()
 {
     return "From: ann@example.com\nTo: bob@example.com\nSubject: files\nMIME-Version: 1.0\n"
            "Content-Type: multipart/mixed; boundary=\"m1\"\n\n--m1\nContent-Type: text/plain\n\nsee files\n"
-           "--m1\nContent-Type: application/pdf\nContent-Disposition: attachment; "
-           "filename*=UTF-8''Bericht%20%C3%9C.pdf\n"
-           "Content-Transfer-Encoding: base64\n\n" +
-           Base64(AllBytes()) +
-           "\n"
-           "--m1\nContent-Type: text/plain; name=notes.txt\nContent-Disposition: attachment; "
-           "filename=notes.txt\n\nline\n"
-           "--m1\nContent-Type: application/octet-stream\nContent-Disposition: attachment; "
-           "filename=empty.bin\n\n"
+           "--m1\nContent-Type: application/pdf\nContent-Disposition: attachment; filename*=UTF-8''Bericht%20%C3%9C.pdf\n"
+           "Content-Transfer-Encoding: base64\n\n" + Base64(AllBytes()) + "\n"
+           "--m1\nContent-Type: text/plain; name=notes.txt\nContent-Disposition: attachment; filename=notes.txt\n\nline\n"
+           "--m1\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=empty.bin\n\n"
            "--m1--\n";
 }
 
@@ -81,27 +74,21 @@ std::string Nested()
         "From: c@example.com\nTo: d@example.com\nSubject: inner\nMIME-Version: 1.0\n"
         "Content-Type: multipart/mixed; boundary=\"i1\"\n\n--i1\nContent-Type: text/plain\n\ninner text\n"
         "--i1\nContent-Type: image/png\nContent-Disposition: attachment; filename=pic.png\n"
-        "Content-Transfer-Encoding: base64\n\n" +
-        Base64("\x89PNG\r\n\x1A\n-picture") +
-        "\n"
-        "--i1\nContent-Type: message/rfc822\n\n" +
-        innermost + "--i1--\n";
+        "Content-Transfer-Encoding: base64\n\n" + Base64("\x89PNG\r\n\x1A\n-picture") + "\n"
+        "--i1\nContent-Type: message/rfc822\n\n" + innermost + "--i1--\n";
     return "From: a@example.com\nTo: b@example.com\nSubject: outer\nMIME-Version: 1.0\n"
            "Content-Type: multipart/mixed; boundary=\"o1\"\n\n--o1\nContent-Type: text/plain\n\nouter text\n"
-           "--o1\nContent-Type: message/rfc822\nContent-Disposition: attachment\n\n" +
-           inner + "--o1--\n";
+           "--o1\nContent-Type: message/rfc822\nContent-Disposition: attachment\n\n" + inner + "--o1--\n";
 }
 
 /// Files on both sides of the size at which a stream leaves the mini stream, and one that makes
 /// the allocation table outgrow the header's list of its sectors (a file over about 7 MB).
 std::string Sizes()
 {
-    std::string text =
-        "From: ann@example.com\nTo: bob@example.com\nSubject: sizes\nMIME-Version: 1.0\n"
-        "Content-Type: multipart/mixed; boundary=\"s1\"\n\n--s1\nContent-Type: text/plain\n\nsizes\n";
+    std::string text = "From: ann@example.com\nTo: bob@example.com\nSubject: sizes\nMIME-Version: 1.0\n"
+                       "Content-Type: multipart/mixed; boundary=\"s1\"\n\n--s1\nContent-Type: text/plain\n\nsizes\n";
     std::mt19937 random(3);
-    for (const std::size_t size :
-         {std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, std::size_t{8} << 20}) {
+    for (const std::size_t size : {std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, std::size_t{8} << 20}) {
         std::string bytes(size, '\0');
         for (char& c : bytes) c = static_cast<char>(random());
         text += "--s1\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=f" +
@@ -132,13 +119,11 @@ TEST_P(MsgRoundTrip, ReadsBackWhatWasWritten)
     const auto back = ReadMsgFile(Write(source.get()));
     EXPECT_EQ(Summarize(back.get()), expected);
     // Saved as text and parsed again, as a store keeps it.
-    const auto reparsed =
-        ParseMessage(TakeString(g_mime_object_to_string(GMIME_OBJECT(back.get()), nullptr)));
+    const auto reparsed = ParseMessage(TakeString(g_mime_object_to_string(GMIME_OBJECT(back.get()), nullptr)));
     EXPECT_EQ(Summarize(reparsed.get()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, MsgRoundTrip,
-                         testing::Values(kPlain, kAlternative, kHtmlOnly, Attachments(), Nested()));
+INSTANTIATE_TEST_SUITE_P(Messages, MsgRoundTrip, testing::Values(kPlain, kAlternative, kHtmlOnly, Attachments(), Nested()));
 
 TEST_F(MsgFileTest, KeepsFilesOfEverySize)
 {
@@ -149,15 +134,11 @@ TEST_F(MsgFileTest, KeepsFilesOfEverySize)
 TEST_F(MsgFileTest, KeepsHeadersRecipientsAndNames)
 {
     const auto back = ReadMsgFile(Write(ParseMessage(kPlain).get()));
-    EXPECT_STREQ(g_mime_message_get_subject(back.get()),
-                 "Gr\xC3\xBC\xC3\x9F"
-                 "e \xF0\x9F\x98\x80");
+    EXPECT_STREQ(g_mime_message_get_subject(back.get()), "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80");
     EXPECT_STREQ(g_mime_message_get_message_id(back.get()), "a1@example.com");
-    EXPECT_EQ(
-        TakeString(internet_address_list_to_string(g_mime_message_get_from(back.get()), nullptr, FALSE)),
-        "Ann Example <ann@example.com>");
-    EXPECT_EQ(internet_address_list_length(g_mime_message_get_addresses(back.get(), GMIME_ADDRESS_TYPE_BCC)),
-              1);
+    EXPECT_EQ(TakeString(internet_address_list_to_string(g_mime_message_get_from(back.get()), nullptr, FALSE)),
+              "Ann Example <ann@example.com>");
+    EXPECT_EQ(internet_address_list_length(g_mime_message_get_addresses(back.get(), GMIME_ADDRESS_TYPE_BCC)), 1);
     const auto files = Summarize(ReadMsgFile(Write(ParseMessage(Attachments()).get())).get()).files;
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].substr(0, files[0].find('=')), "Bericht \xC3\x9C.pdf");
@@ -236,8 +217,7 @@ TEST(MsgCorpus, ReadsFilesMadeOnWindows)
     const auto unicode = ReadMsgFile((test::CorporaDir() / "msg" / "unicode.msg").string());
     const auto u = Summarize(unicode.get());
     EXPECT_EQ(u.subject, "Test for TIF files");
-    EXPECT_NE(u.body.find("This is a test email to experiment with the MS Outlook MSG Extractor"),
-              std::string::npos);
+    EXPECT_NE(u.body.find("This is a test email to experiment with the MS Outlook MSG Extractor"), std::string::npos);
     EXPECT_EQ(u.recipients, (std::vector<std::string>{"To:brianzhou@me.com", "Cc:brizhou@gmail.com"}));
     ASSERT_EQ(u.files.size(), 2u);
     EXPECT_EQ(u.files[0].substr(0, u.files[0].find('=')), "import OleFileIO.tif");
@@ -294,8 +274,7 @@ TEST_F(MsgFileTest, DamagedFilesFailCleanly)
     EXPECT_TRUE(LooksLikeMsgFile((dir_ / "doc.msg").string()));
 
     const std::string whole = test::ReadFile(test::CorporaDir() / "msg" / "unicode.msg");
-    for (const std::size_t size :
-         {std::size_t{100}, std::size_t{511}, std::size_t{1536}, whole.size() / 2, whole.size() - 1}) {
+    for (const std::size_t size : {std::size_t{100}, std::size_t{511}, std::size_t{1536}, whole.size() / 2, whole.size() - 1}) {
         test::WriteFile(dir_ / "cut.msg", whole.substr(0, size));
         ReadsOrFailsCleanly(dir_ / "cut.msg");
     }
