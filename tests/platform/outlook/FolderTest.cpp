@@ -35,6 +35,7 @@ TEST_F(FolderTest, NestedTreeNamesParentsAndIds)
     EXPECT_EQ(root->Folders()->Count(), 2);
     auto again = Ns()->GetFolderFromID(projects->EntryID(), projects->StoreID());
     EXPECT_EQ(again->Items()->Item(1)->Subject(), "p");
+    EXPECT_EQ(Ns()->GetFolderFromID(HexEncode("INBOX/Projects"), root->StoreID())->EntryID(), projects->EntryID());
     EXPECT_THROW(Ns()->GetFolderFromID(HexEncode("Nowhere"), root->StoreID()), ComError);
     EXPECT_THROW(Ns()->GetFolderFromID("XYZ", root->StoreID()), ComError);
 }
