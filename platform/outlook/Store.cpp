@@ -384,8 +384,9 @@ std::optional<fs::path> Store::DirOfFolder(const std::vector<std::string>& shown
 std::string Store::WithInboxAsShown(const std::string& path) const
 {
     const std::string first = path.substr(0, path.find('/'));
-    if (first == kInbox || !SameNameIgnoringCase(first, kInbox)) return path;
-    if (layout_ == StoreLayout::Nested && IsDir(root_ / first)) return path;
+    if (!SameNameIgnoringCase(first, kInbox)) return path;
+    // The nested layout keeps the Inbox in a directory of any spelling ("INBOX" from mbsync).
+    if (layout_ == StoreLayout::Nested ? IsDir(root_ / first) : first == kInbox) return path;
     const auto inbox = ExistingTopLevel(std::span(&kInboxName, 1));
     return inbox ? *inbox + path.substr(first.size()) : path;
 }

@@ -36,6 +36,9 @@ TEST_F(FolderTest, NestedTreeNamesParentsAndIds)
     auto again = Ns()->GetFolderFromID(projects->EntryID(), projects->StoreID());
     EXPECT_EQ(again->Items()->Item(1)->Subject(), "p");
     EXPECT_EQ(Ns()->GetFolderFromID(HexEncode("INBOX/Projects"), root->StoreID())->EntryID(), projects->EntryID());
+    fs::rename(store_.Root() / "Inbox", store_.Root() / "INBOX");  // as mbsync names it
+    EXPECT_EQ(Ns()->GetFolderFromID(HexEncode("Inbox/Projects"), root->StoreID())->EntryID(),
+              HexEncode("INBOX/Projects"));
     EXPECT_THROW(Ns()->GetFolderFromID(HexEncode("Nowhere"), root->StoreID()), ComError);
     EXPECT_THROW(Ns()->GetFolderFromID("XYZ", root->StoreID()), ComError);
 }
