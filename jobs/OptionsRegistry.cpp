@@ -128,8 +128,11 @@ void TManualOptions::LoadFromRegistry(const std::string& key)
     LoadFromRegistry(reg, key);
 }
 
+// The whole job is read from one version of the registry, never half from another process's
+// newer one.
 void TManualOptions::LoadFromRegistry(TRegistry& reg, const std::string& key)
 {
+    TRegistryReadScope version(reg);
     FSource.LoadFromRegistry(reg, JoinKey(key, "Source"));
     FFilter.LoadFromRegistry(reg, JoinKey(key, "Filter"));
     FCopyEmails1.LoadFromRegistry(reg, JoinKey(key, "CopyEmails1"));
@@ -214,8 +217,11 @@ void TAutoOptions::LoadFromRegistry(const std::string& key)
     LoadFromRegistry(reg, key);
 }
 
+// All the rules are read from one version of the registry: a save by another process in between
+// never gives a mix of old and new rules, and the file is looked at once, not for every value.
 void TAutoOptions::LoadFromRegistry(TRegistry& reg, const std::string& key)
 {
+    TRegistryReadScope version(reg);
     Clear();
     int count = 0;
     if (reg.OpenKeyReadOnly(key)) {

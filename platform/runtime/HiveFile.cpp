@@ -12,6 +12,7 @@ HiveFile::HiveFile(fs::path file, std::string rootName)
 void HiveFile::Refresh()
 {
     if (root_ && stamp_.Current(file_)) return;
+    ++generation_;
     root_.reset();
     const auto bytes = stamp_.Load(file_);
     try {
@@ -24,8 +25,19 @@ void HiveFile::Refresh()
 
 const RegKey& HiveFile::Root()
 {
-    if (!InTransaction()) Refresh();
+    if (!root_ || (!InTransaction() && holds_ == 0)) Refresh();
     return *root_;
+}
+
+void HiveFile::Hold()
+{
+    Refresh();
+    ++holds_;
+}
+
+void HiveFile::Release() noexcept
+{
+    if (holds_ > 0) --holds_;
 }
 
 void HiveFile::Write()
@@ -50,8 +62,10 @@ void HiveFile::Change(const std::function<void(RegKey&)>& change)
     }
     try {
         change(*root_);
+        ++generation_;
         if (!InTransaction()) Write();
     } catch (...) {
+        ++generation_;
         if (!InTransaction()) {
             root_.reset();
             stamp_.Invalidate();
@@ -86,6 +100,7 @@ void HiveFile::Commit()
 
 void HiveFile::Rollback() noexcept
 {
+    ++generation_;
     root_.reset();
     stamp_.Invalidate();
     lock_.reset();

@@ -5,6 +5,7 @@
 #include "platform/runtime/FileIO.h"
 #include "platform/runtime/RegHive.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,8 +20,13 @@ public:
     const std::string& RootName() const noexcept { return rootName_; }
 
     /// The hive as it is on disk now (re-read when another process changed it), or with the
-    /// changes of the running transaction.
+    /// changes of the running transaction, or as it was when the hive was held.
     const RegKey& Root();
+
+    /// While held (holds count), Root() does not look at the file again: it gives the hive as it
+    /// was when the first hold began, with the changes made through this object since.
+    void Hold();
+    void Release() noexcept;
 
     /// Applies `change` to the newest hive and commits it: under the lock, re-read, change,
     /// write. Inside a transaction the change is only kept in memory. If `change` or the write
@@ -32,6 +38,11 @@ public:
     void Commit();
     void Rollback() noexcept;
     bool InTransaction() const noexcept { return lock_ != nullptr; }
+    bool Held() const noexcept { return holds_ > 0; }
+    /// Changes whenever the hive in memory is read again, and after every change, so that a key
+    /// found in it is known to be there only while this stays the same. A change function sees
+    /// the generation of the hive before it.
+    std::uint64_t Generation() const noexcept { return generation_; }
 
 private:
     void Refresh();
@@ -42,4 +53,6 @@ private:
     std::unique_ptr<RegKey> root_;
     FileStamp stamp_;
     std::unique_ptr<FileLock> lock_;
+    std::uint64_t generation_ = 0;
+    int holds_ = 0;
 };

@@ -6,69 +6,78 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeader4 = "REGEDIT4";
 
-template <typename Items>
-auto FindByName(Items& items, std::string_view name)
+/// Position of `name` in a vector that `index` indexes, or nothing.
+std::optional<std::size_t> Lookup(const std::unordered_map<std::string, std::size_t>& index,
+                                  std::string_view name)
 {
-    return std::find_if(items.begin(), items.end(), [name](const auto& item) {
-        if constexpr (requires { item->name; })
-            return SameText(item->name, name);
-        else
-            return SameText(item.name, name);
-    });
+    const auto it = index.find(FoldedText(name));
+    if (it == index.end()) return std::nullopt;
+    return it->second;
+}
+
+/// Removes the entry at `position` from `items` and from `index`; later entries move up one.
+template <typename Items>
+void EraseIndexed(Items& items, std::unordered_map<std::string, std::size_t>& index, std::size_t position,
+                  std::string_view name)
+{
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
+    index.erase(FoldedText(name));
+    for (auto& [key, at] : index)
+        if (at > position) --at;
 }
 
 }  // namespace
 
 RegKey* RegKey::FindSubkey(std::string_view name) const
 {
-    const auto it = FindByName(subkeys, name);
-    return it == subkeys.end() ? nullptr : it->get();
+    const auto at = Lookup(subkeyIndex_, name);
+    return at ? subkeys_[*at].get() : nullptr;
 }
 
 RegKey& RegKey::AddSubkey(std::string_view name)
 {
-    if (RegKey* existing = FindSubkey(name)) return *existing;
-    subkeys.push_back(std::make_unique<RegKey>());
-    subkeys.back()->name = std::string(name);
-    return *subkeys.back();
+    const auto [it, added] = subkeyIndex_.try_emplace(FoldedText(name), subkeys_.size());
+    if (added) subkeys_.push_back(std::make_unique<RegKey>(std::string(name)));
+    return *subkeys_[it->second];
 }
 
 bool RegKey::RemoveSubkey(std::string_view name)
 {
-    const auto it = FindByName(subkeys, name);
-    if (it == subkeys.end()) return false;
-    subkeys.erase(it);
+    const auto at = Lookup(subkeyIndex_, name);
+    if (!at) return false;
+    EraseIndexed(subkeys_, subkeyIndex_, *at, name);
     return true;
 }
 
 const RegValue* RegKey::FindValue(std::string_view name) const
 {
-    const auto it = FindByName(values, name);
-    return it == values.end() ? nullptr : &*it;
+    const auto at = Lookup(valueIndex_, name);
+    return at ? &values_[*at] : nullptr;
 }
 
 void RegKey::SetValue(RegValue value)
 {
-    const auto it = FindByName(values, value.name);
-    if (it == values.end()) {
-        values.push_back(std::move(value));
+    const auto [it, added] = valueIndex_.try_emplace(FoldedText(value.name), values_.size());
+    if (added) {
+        values_.push_back(std::move(value));
     } else {
-        value.name = it->name;  // keep the spelling the value was created with
-        *it = std::move(value);
+        value.name = values_[it->second].name;  // keep the spelling the value was created with
+        values_[it->second] = std::move(value);
     }
 }
 
 bool RegKey::RemoveValue(std::string_view name)
 {
-    const auto it = FindByName(values, name);
-    if (it == values.end()) return false;
-    values.erase(it);
+    const auto at = Lookup(valueIndex_, name);
+    if (!at) return false;
+    EraseIndexed(values_, valueIndex_, *at, name);
     return true;
 }
 
@@ -378,12 +387,12 @@ std::string FormatValue(const RegValue& value)
 
 void FormatKey(std::string& out, const RegKey& key, const std::string& path, bool isRoot)
 {
-    if (!isRoot || !key.values.empty()) {
+    if (!isRoot || !key.Values().empty()) {
         out += "[" + path + "]\r\n";
-        for (const RegValue& value : key.values) out += FormatValue(value) + "\r\n";
+        for (const RegValue& value : key.Values()) out += FormatValue(value) + "\r\n";
         out += "\r\n";
     }
-    for (const auto& subkey : key.subkeys) FormatKey(out, *subkey, path + "\\" + subkey->name, false);
+    for (const auto& subkey : key.Subkeys()) FormatKey(out, *subkey, path + "\\" + subkey->Name(), false);
 }
 
 }  // namespace

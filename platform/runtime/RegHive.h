@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 /// Value types as the .reg format numbers them.
@@ -31,18 +32,34 @@ struct RegValue {
     std::uint32_t dword = 0;
 };
 
-/// A key with its values and subkeys, in stored order. Names match ignoring case.
-struct RegKey {
-    std::string name;
-    std::vector<RegValue> values;
-    std::vector<std::unique_ptr<RegKey>> subkeys;
+/// A key with its values and subkeys, in stored order. Names match ignoring case; each name is
+/// found through an index, so a look-up costs the same below a key of ten subkeys as below one
+/// of a hundred thousand.
+class RegKey {
+public:
+    explicit RegKey(std::string name = {}) : name_(std::move(name)) {}
+
+    const std::string& Name() const noexcept { return name_; }
+    const std::vector<std::unique_ptr<RegKey>>& Subkeys() const noexcept { return subkeys_; }
+    const std::vector<RegValue>& Values() const noexcept { return values_; }
 
     RegKey* FindSubkey(std::string_view name) const;
+    /// The subkey of that name, added at the end when missing.
     RegKey& AddSubkey(std::string_view name);
     bool RemoveSubkey(std::string_view name);
     const RegValue* FindValue(std::string_view name) const;
+    /// Replaces the value of that name (keeping the spelling it was created with) or adds it.
     void SetValue(RegValue value);
     bool RemoveValue(std::string_view name);
+
+private:
+    using Index = std::unordered_map<std::string, std::size_t>;  // folded name -> position
+
+    std::string name_;
+    std::vector<RegValue> values_;
+    std::vector<std::unique_ptr<RegKey>> subkeys_;
+    Index valueIndex_;
+    Index subkeyIndex_;
 };
 
 /// Splits a key path at "\" into its parts, dropping empty parts (leading, doubled, trailing).

@@ -67,11 +67,12 @@ TRegistry::~TRegistry() = default;
 
 void TRegistry::SetRootKey(HKEY rootKey)
 {
-    if (hive_ && hive_->InTransaction())
-        throw ERegistryException("The root key cannot change during a registry transaction");
+    if (hive_ && (hive_->InTransaction() || hive_->Held()))
+        throw ERegistryException("The root key cannot change during a registry transaction or read scope");
     CloseKey();
     rootKey_ = rootKey;
     hive_.reset();
+    ForgetFoundKeys();
 }
 
 HiveFile& TRegistry::Hive()
@@ -107,6 +108,7 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate)
     currentPath_ = path;
     open_ = true;
     readOnly_ = false;
+    ForgetFoundKeys();
     return true;
 }
 
@@ -122,6 +124,7 @@ void TRegistry::CloseKey() noexcept
     currentPath_.clear();
     open_ = false;
     readOnly_ = false;
+    ForgetFoundKeys();
 }
 
 bool TRegistry::KeyExists(std::string_view key)
@@ -146,7 +149,12 @@ bool TRegistry::DeleteKey(std::string_view key)
 const RegKey* TRegistry::CurrentKey()
 {
     if (!open_) throw ERegistryException("No registry key is open");
-    return FindKey(Hive().Root(), currentPath_);
+    const RegKey& root = Hive().Root();
+    if (foundInGeneration_ != Hive().Generation()) {
+        foundKey_ = FindKey(root, currentPath_);
+        foundInGeneration_ = Hive().Generation();
+    }
+    return foundKey_;
 }
 
 const RegValue* TRegistry::FindValue(std::string_view name)
@@ -176,7 +184,7 @@ std::vector<std::string> TRegistry::GetKeyNames()
 {
     std::vector<std::string> names;
     if (const RegKey* key = CurrentKey())
-        for (const auto& subkey : key->subkeys) names.push_back(subkey->name);
+        for (const auto& subkey : key->Subkeys()) names.push_back(subkey->Name());
     return names;
 }
 
@@ -184,7 +192,7 @@ std::vector<std::string> TRegistry::GetValueNames()
 {
     std::vector<std::string> names;
     if (const RegKey* key = CurrentKey())
-        for (const RegValue& value : key->values) names.push_back(value.name);
+        for (const RegValue& value : key->Values()) names.push_back(value.name);
     return names;
 }
 
@@ -257,8 +265,24 @@ void TRegistry::WriteValue(std::string_view name, RegValue value)
                                  KeyDisplayName() + "\" is open for reading only");
     CheckName(name, "value");
     value.name = std::string(name);
-    // A key removed meanwhile by another program is created again rather than losing the value.
-    Hive().Change([this, &value](RegKey& root) { CreateKey(root, currentPath_).SetValue(std::move(value)); });
+    Hive().Change([this, &value](RegKey& root) { KeyToWrite(root).SetValue(std::move(value)); });
+    writtenInGeneration_ = Hive().Generation();  // setting a value moves no key
+}
+
+// A key removed meanwhile by another program is created again rather than losing the value.
+RegKey& TRegistry::KeyToWrite(RegKey& root)
+{
+    if (writtenInGeneration_ != Hive().Generation()) {
+        writtenKey_ = &CreateKey(root, currentPath_);
+        writtenInGeneration_ = Hive().Generation();
+    }
+    return *writtenKey_;
+}
+
+void TRegistry::ForgetFoundKeys() noexcept
+{
+    foundInGeneration_.reset();
+    writtenInGeneration_.reset();
 }
 
 void TRegistry::WriteString(std::string_view name, std::string_view value)
@@ -326,4 +350,14 @@ void TRegistryTransaction::Commit()
 {
     done_ = true;
     hive_.Commit();
+}
+
+TRegistryReadScope::TRegistryReadScope(TRegistry& registry) : hive_(registry.Hive())
+{
+    hive_.Hold();
+}
+
+TRegistryReadScope::~TRegistryReadScope()
+{
+    hive_.Release();
 }

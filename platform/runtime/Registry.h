@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,7 @@ public:
 
 private:
     friend class TRegistryTransaction;
+    friend class TRegistryReadScope;
 
     HiveFile& Hive();
     /// Absolute key path of `key` (relative to the open key unless it begins with "\").
@@ -105,6 +107,8 @@ private:
     const RegValue* FindValue(std::string_view name);
     const RegValue& RequireValue(std::string_view name, RegType type);
     void WriteValue(std::string_view name, RegValue value);
+    RegKey& KeyToWrite(RegKey& root);
+    void ForgetFoundKeys() noexcept;
 
     std::filesystem::path folder_;
     HKEY rootKey_ = HKEY_CURRENT_USER;
@@ -112,6 +116,12 @@ private:
     bool open_ = false;
     bool readOnly_ = false;
     std::unique_ptr<HiveFile> hive_;
+    // The open key as last found for reading and for writing, each with the hive's generation
+    // it was found in: while that holds, a value costs no walk from the root.
+    const RegKey* foundKey_ = nullptr;
+    std::optional<std::uint64_t> foundInGeneration_;
+    RegKey* writtenKey_ = nullptr;
+    std::optional<std::uint64_t> writtenInGeneration_;
 };
 
 /// Groups changes of one TRegistry into one commit: while the scope lives the hive stays locked
@@ -132,4 +142,19 @@ public:
 private:
     HiveFile& hive_;
     bool done_ = false;
+};
+
+/// Reads through one TRegistry while the scope lives come from one version of the hive: the file
+/// is looked at when the scope begins and not again at every read, so values read together (all
+/// the rules, a whole job) never mix an old and a new version that another process wrote in
+/// between. Changes made through the same registry are seen. Scopes may nest.
+class TRegistryReadScope {
+public:
+    explicit TRegistryReadScope(TRegistry& registry);
+    ~TRegistryReadScope();
+    TRegistryReadScope(const TRegistryReadScope&) = delete;
+    TRegistryReadScope& operator=(const TRegistryReadScope&) = delete;
+
+private:
+    HiveFile& hive_;
 };

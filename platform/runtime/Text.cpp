@@ -215,6 +215,31 @@ bool SameText(std::string_view a, std::string_view b)
     return CompareText(a, b) == 0;
 }
 
+std::string FoldedText(std::string_view text)
+{
+    // Folded values below 0x80 are one byte; any other is 0xFF and three bytes, so that no two
+    // sequences of values give the same key.
+    std::string key;
+    key.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {  // ASCII upper-cases as Unicode does
+            key.push_back(g_ascii_toupper(text[pos++]));
+            continue;
+        }
+        const CodePoint cp = NextCodePoint(text, pos);
+        const std::uint32_t folded = FoldedValue(cp);
+        if (folded < 0x80) {
+            key.push_back(static_cast<char>(folded));
+        } else {
+            key.push_back('\xFF');
+            for (int shift = 16; shift >= 0; shift -= 8)
+                key.push_back(static_cast<char>((folded >> shift) & 0xFF));
+        }
+        pos += cp.length;
+    }
+    return key;
+}
+
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;

@@ -59,6 +59,9 @@ std::string AsciiLowerCase(std::string_view text);
 int CompareText(std::string_view a, std::string_view b);
 /// CompareText(a, b) == 0.
 bool SameText(std::string_view a, std::string_view b);
+/// A key for look-ups ignoring case: two texts have the same key exactly when SameText holds
+/// for them. Not meant to be shown (characters outside ASCII are coded in bytes of its own).
+std::string FoldedText(std::string_view text);
 /// Compares ignoring the case of ASCII letters only.
 bool SameTextAscii(std::string_view a, std::string_view b);
 

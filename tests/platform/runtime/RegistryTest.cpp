@@ -156,6 +156,33 @@ TEST(Registry, DeletesKeysRecursivelyAndValues)
     EXPECT_TRUE(TRegistry(dir.Path()).KeyExists("\\Software\\VONT-Software"));
 }
 
+// Keys and values are found through an index: removing one must leave every other one found by
+// its name in any case, in order, and a key removed while open is written into again.
+TEST(Registry, RemovalsKeepTheOthersFound)
+{
+    const test::TempDir dir;
+    TRegistry reg(dir.Path());
+    for (const char* name : {"Job1", "Job2", "\xC3\x84rger", "Job4"})
+        ASSERT_TRUE(reg.OpenKey(kProduct + "\\" + name, true));
+    ASSERT_TRUE(reg.OpenKey(kProduct, false));
+    for (const char* name : {"A", "B", "C"}) reg.WriteString(name, name);
+    EXPECT_TRUE(reg.DeleteKey("JOB1"));
+    EXPECT_TRUE(reg.DeleteValue("a"));
+    EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::string>{"Job2", "\xC3\x84rger", "Job4"}));
+    EXPECT_TRUE(reg.KeyExists("\xC3\xA4RGER"));
+    EXPECT_TRUE(reg.KeyExists("job4"));
+    EXPECT_EQ(reg.ReadString("c"), "C");
+    reg.WriteString("A", "again");
+    EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"B", "C", "A"}));
+    ASSERT_TRUE(reg.OpenKey("Job4", false));
+    reg.WriteInteger("Before", 1);
+    EXPECT_TRUE(reg.DeleteKey(kProduct + "\\Job4"));
+    reg.WriteInteger("After", 2);
+    EXPECT_FALSE(reg.ValueExists("Before"));
+    EXPECT_EQ(TRegistry(dir.Path()).OpenKey(kProduct + "\\JOB4", false), true);
+    EXPECT_EQ(reg.ReadInteger("after"), 2);
+}
+
 TEST(Registry, HivesAreSeparateFiles)
 {
     const test::TempDir dir;
@@ -186,6 +213,33 @@ TEST(Registry, AnotherProcessSeesAChange)
         ASSERT_EQ(code, 0);
         EXPECT_EQ(reader.ReadInteger("ReplaceMode"), round);
     }
+}
+
+// Values read together in a read scope come from one version of the hive, whatever another
+// process writes meanwhile; the next read after the scope sees the change.
+TEST(Registry, ReadScopeSeesOneVersion)
+{
+    const test::TempDir dir;
+    TRegistry reader(dir.Path());
+    ASSERT_TRUE(reader.OpenKey(kProduct + "\\Auto", true));
+    reader.WriteInteger("Count", 1);
+    {
+        const TRegistryReadScope version(reader);
+        EXPECT_EQ(reader.ReadInteger("Count"), 1);
+        const int code = test::RunInChild([&] {
+            TRegistry writer(dir.Path());
+            if (!writer.DeleteKey(kProduct + "\\Auto") || !writer.OpenKey(kProduct + "\\Auto", true))
+                return 1;
+            writer.WriteInteger("Count", 2);
+            return 0;
+        });
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(reader.ReadInteger("Count"), 1);
+        reader.WriteInteger("Active", 1);  // a write works on the newest version and is seen
+        EXPECT_EQ(reader.ReadInteger("Count"), 2);
+    }
+    EXPECT_EQ(reader.ReadInteger("Active"), 1);
+    EXPECT_EQ(reader.ReadInteger("Count"), 2);
 }
 
 TEST(Registry, TransactionCommitsOnceAndRollsBackOnFailure)

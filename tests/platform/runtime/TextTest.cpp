@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 TEST(Text, CountsAndCutsByCodePoint)
@@ -79,6 +83,13 @@ TEST(Text, ComparesIgnoringCaseByCodePoint)
     EXPECT_GT(CompareText("abcd", "ABC"), 0);
     EXPECT_EQ(CompareText("", ""), 0);
     EXPECT_FALSE(SameText("a\xFF", "a\xFE"));
+    // The look-up key is equal exactly where SameText is, invalid bytes included.
+    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{{"M\xC3\x84RZ", "m\xC3\xA4rz"},
+                                                                               {"\xC7\x86x", "\xC7\x84X"},
+                                                                               {"a\xFF", "a\xFE"},
+                                                                               {"a\xFF", "A\xC3\xBF"},
+                                                                               {"ab", "a"}})
+        EXPECT_EQ(FoldedText(a) == FoldedText(b), SameText(a, b)) << a << " / " << b;
     EXPECT_TRUE(SameTextAscii("Section", "SECTION"));
     EXPECT_FALSE(SameTextAscii("\xC3\xA4", "\xC3\x84"));
 }
