@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -99,6 +101,36 @@ std::optional<fs::path> NestedChildDir(const fs::path& dir, const std::string& s
         if (IsNestedFolderDir(name) && DecodeFolderName(name) == shown) return dir / name;
     }
     return std::nullopt;
+}
+
+/// The version of a directory (nothing when it is none), when it may be kept: a directory whose
+/// time stamps fall in the clock tick that `listedAt` began is changing now, and a later change
+/// in that same tick would not show in them.
+std::optional<DirVersion> StableVersionOf(const fs::path& dir, const timespec& listedAt)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    const auto before = [&listedAt](const timespec& t) {
+        return t.tv_sec < listedAt.tv_sec || (t.tv_sec == listedAt.tv_sec && t.tv_nsec < listedAt.tv_nsec);
+    };
+    if (!before(st.st_mtim) || !before(st.st_ctim)) return std::nullopt;
+    return DirVersion{static_cast<std::uint64_t>(st.st_dev),   static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_nlink), static_cast<std::int64_t>(st.st_size),
+                      {st.st_mtim.tv_sec, st.st_mtim.tv_nsec}, {st.st_ctim.tv_sec, st.st_ctim.tv_nsec}};
+}
+
+/// The version of a directory now, to compare with a kept one.
+std::optional<DirVersion> VersionOf(const fs::path& dir)
+{
+    return StableVersionOf(dir, timespec{std::numeric_limits<std::time_t>::max(), 0});
+}
+
+/// The coarse clock that the file system stamps changes with, read before a directory is listed.
+timespec ListingTime()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
 }
 
 StoreLayout DetectLayout(const fs::path& root)
@@ -310,8 +342,8 @@ std::optional<fs::path> Store::LocatePlusPlus(const std::vector<std::string>& sh
     if (std::find(siblings.begin(), siblings.end(), shown.back()) == siblings.end()) return std::nullopt;
     const fs::path usual = NewDirOf(shown);
     if (usual == root_ || IsDir(usual)) return usual;
-    for (const auto& dirName : DirectoryNames(root_)) {
-        if (PlusPlusParts(dirName) == shown) return root_ / dirName;
+    for (const auto& [dirName, parts] : RootEntries()) {
+        if (parts == shown) return root_ / dirName;
     }
     return usual;  // a folder that has subfolders but no directory of its own yet
 }
@@ -325,12 +357,25 @@ std::vector<std::string> Store::NestedChildren(const fs::path& dir)
     return names;
 }
 
+const std::vector<Store::RootEntry>& Store::RootEntries() const
+{
+    const auto now = VersionOf(root_);
+    if (now && now == rootVersion_) return rootEntries_;
+    const timespec listedAt = ListingTime();
+    rootVersion_ = StableVersionOf(root_, listedAt);
+    rootEntries_.clear();
+    for (auto& dirName : DirectoryNames(root_)) {
+        auto parts = PlusPlusParts(dirName);
+        if (!parts.empty()) rootEntries_.push_back({std::move(dirName), std::move(parts)});
+    }
+    return rootEntries_;
+}
+
 std::vector<std::string> Store::PlusPlusChildren(const std::vector<std::string>& want) const
 {
     std::vector<std::string> names;
     if (want.empty()) names.push_back(kInbox);
-    for (const auto& dirName : DirectoryNames(root_)) {
-        const auto have = PlusPlusParts(dirName);
+    for (const auto& [dirName, have] : RootEntries()) {
         if (have.size() <= want.size() || !std::equal(want.begin(), want.end(), have.begin())) continue;
         const std::string& child = have[want.size()];
         if (want.empty() && SameNameIgnoringCase(child, kInbox)) continue;
@@ -339,18 +384,36 @@ std::vector<std::string> Store::PlusPlusChildren(const std::vector<std::string>&
     return names;
 }
 
+// The names are kept with the version of the directory they come from (a nested folder's own,
+// the root for Maildir++), so that a walk asking for them again and again lists each once.
 std::vector<std::string> Store::ChildNames(const std::string& path) const
 {
     const auto parts = FolderIdParts(WithInboxAsShown(path));
     if (!parts) return {};
+    const auto shown = Decoded(*parts);
+    const auto listed = layout_ == StoreLayout::Nested ? LocateNested(shown) : std::optional<fs::path>(root_);
+    if (!listed) return {};
+    const auto kept = childNames_.find(path);
+    if (kept != childNames_.end() && kept->second.version == VersionOf(*listed)) return kept->second.names;
+    const timespec listedAt = ListingTime();
+    auto names = ListChildNames(shown);
+    if (const auto version = StableVersionOf(*listed, listedAt))
+        childNames_.insert_or_assign(path, KeptNames{*version, names});
+    else
+        childNames_.erase(path);
+    return names;
+}
+
+std::vector<std::string> Store::ListChildNames(const std::vector<std::string>& shown) const
+{
     std::vector<std::string> names;
     if (layout_ == StoreLayout::Nested) {
-        if (const auto dir = LocateNested(Decoded(*parts))) names = NestedChildren(*dir);
+        if (const auto dir = LocateNested(shown)) names = NestedChildren(*dir);
     } else {
-        names = PlusPlusChildren(Decoded(*parts));
+        names = PlusPlusChildren(shown);
     }
     SortUnique(names);
-    DropLoops(Decoded(*parts), names);
+    DropLoops(shown, names);
     return names;
 }
 

@@ -6,6 +6,7 @@
 // an item of it, a recent arrival); otherwise it is dropped and read from disk again.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -88,6 +89,18 @@ private:
     std::weak_ptr<FolderState> lease_;  // the pointers keeping the list, while any lives
 };
 
+/// What a directory looked like when it was listed: device, inode, link count, size and the
+/// times of its last change. A listing is used again while the directory still looks the same.
+struct DirVersion {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t links = 0;
+    std::int64_t size = 0;
+    std::int64_t modified[2] = {0, 0};  // seconds, nanoseconds
+    std::int64_t changed[2] = {0, 0};
+    bool operator==(const DirVersion&) const = default;
+};
+
 /// One Maildir store, in the nested layout (folders are subdirectories) or the Maildir++
 /// layout (".A.B" directories beside the root, whose own messages are the Inbox).
 class Store {
@@ -138,11 +151,30 @@ private:
     std::string WithInboxAsShown(const std::string& path) const;
     /// As Locate, with nothing for a Maildir++ store's root, which is the Inbox's directory.
     std::optional<std::filesystem::path> DirOfFolder(const std::vector<std::string>& shown) const;
+    /// ChildNames as read from disk, without the kept lists.
+    std::vector<std::string> ListChildNames(const std::vector<std::string>& shown) const;
+
+    /// A Maildir++ root directory's folder entries: the directory name and its shown parts.
+    struct RootEntry {
+        std::string dirName;
+        std::vector<std::string> parts;
+    };
+    /// The folder entries of a Maildir++ store's root, listed once for as long as the root
+    /// stays the same: a walk through many folders reads it once, not once per folder.
+    const std::vector<RootEntry>& RootEntries() const;
 
     StoreConfig config_;
     std::filesystem::path root_;
     StoreLayout layout_;
     std::map<std::string, std::shared_ptr<FolderState>> folders_;  // identity map by path
+    // Listings kept with the version of the directory they came from (the root for Maildir++).
+    struct KeptNames {
+        DirVersion version;
+        std::vector<std::string> names;
+    };
+    mutable std::optional<DirVersion> rootVersion_;
+    mutable std::vector<RootEntry> rootEntries_;
+    mutable std::map<std::string, KeptNames> childNames_;  // by folder path
     std::vector<FolderStatePtr> arrivalLists_;  // most recent first
 };
 

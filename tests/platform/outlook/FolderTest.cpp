@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 
 #include "platform/outlook/MaildirNames.h"
@@ -72,6 +75,51 @@ TEST_F(FolderTest, ADirectoryNameThatIsNoUtf8KeepsItsBytesInTheIdAndShowsQuestio
     auto again = Ns()->GetFolderFromID(cafe->EntryID(), cafe->StoreID());
     EXPECT_EQ(again->Items()->Item(1)->Subject(), "latin-1");
     EXPECT_EQ(again->Parent().As<IMAPIFolder>()->Name(), "Inbox");
+}
+
+/// The names of a folder's subfolders, through the collection as a walk reads it.
+std::vector<std::string> SubfolderNames(const ComPtr<IMAPIFolder>& folder)
+{
+    std::vector<std::string> out;
+    for (int i = 1; i <= folder->Folders()->Count(); ++i) out.push_back(folder->Folders()->Item(i)->Name());
+    return out;
+}
+
+/// Waits until the file system's clock has passed the last change of `dir`, so that a listing
+/// of it made now is one the store keeps.
+void WaitForTheTickAfterTheLastChangeOf(const fs::path& dir)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    const auto after = [&st](const timespec& now) {
+        return now.tv_sec > st.st_ctim.tv_sec ||
+               (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
+    };
+    for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && !after(now);) {
+    }
+}
+
+/// A folder listing is kept while its directory stays the same; another program's change is
+/// seen at the next look, even one that puts the directory's modification time back, and the
+/// loop protection still holds.
+void ChangesOfAnotherProgramAreSeen(const ComPtr<IMAPIFolder>& inbox, const fs::path& listed,
+                                    const std::string& renamedFrom, const std::string& renamedTo,
+                                    const std::string& loop)
+{
+    WaitForTheTickAfterTheLastChangeOf(listed);
+    EXPECT_EQ(SubfolderNames(inbox), (std::vector<std::string>{"A", "B"}));
+    const auto modified = fs::last_write_time(listed);
+    fs::rename(listed / renamedFrom, listed / renamedTo);
+    fs::create_directory_symlink(".", listed / loop);
+    fs::last_write_time(listed, modified);
+    EXPECT_EQ(SubfolderNames(inbox), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(FolderTest, ListingsAreKeptUntilAnotherProgramChangesTheFolder)
+{
+    store_.Add("Inbox/A", test::SimpleMessage("a"));
+    store_.Add("Inbox/B", test::SimpleMessage("b"));
+    ChangesOfAnotherProgramAreSeen(Inbox(), store_.Folder("Inbox"), "B", "C", "Loop");
 }
 
 TEST_F(FolderTest, AFolderRemovedByAnotherProgramIsNotFoundAgain)
@@ -227,6 +275,13 @@ TEST_F(PlusPlusTest, RootIsTheInboxAndDotFoldersAreSubfolders)
     InboxItem(1)->Delete();
     EXPECT_EQ(store_.Files("Deleted Items").size(), 1u);
     EXPECT_EQ(FolderAt("Deleted Items")->Items()->Count(), 1);
+}
+
+TEST_F(PlusPlusTest, ListingsAreKeptUntilAnotherProgramChangesTheRoot)
+{
+    store_.Add("Inbox/A", test::SimpleMessage("a"));
+    store_.Add("Inbox/B", test::SimpleMessage("b"));
+    ChangesOfAnotherProgramAreSeen(Inbox(), store_.Root(), ".Inbox.B", ".Inbox.C", ".Inbox.Loop");
 }
 
 TEST_F(PlusPlusTest, AStoreThatDovecotKeeps)
