@@ -85,6 +85,17 @@ std::vector<std::string> PlusPlusParts(const std::string& dirName)
     }
 }
 
+/// The child of the folder `want` that a Maildir++ folder with the shown parts `have` lies in
+/// (the folder itself or one below it); none when it lies elsewhere. At the top, a folder named
+/// like the Inbox is none: the Inbox is the store's root.
+const std::string* ChildUnder(const std::vector<std::string>& want, const std::vector<std::string>& have)
+{
+    if (have.size() <= want.size() || !std::equal(want.begin(), want.end(), have.begin())) return nullptr;
+    const std::string& child = have[want.size()];
+    if (want.empty() && SameNameIgnoringCase(child, kInbox)) return nullptr;
+    return &child;
+}
+
 /// The shown names of the parts of a folder's path.
 std::vector<std::string> Decoded(const std::vector<std::string>& encodedParts)
 {
@@ -338,8 +349,7 @@ std::optional<fs::path> Store::LocateNested(const std::vector<std::string>& show
 std::optional<fs::path> Store::LocatePlusPlus(const std::vector<std::string>& shown) const
 {
     if (shown.empty()) return fs::path();
-    const auto siblings = PlusPlusChildren({shown.begin(), shown.end() - 1});
-    if (std::find(siblings.begin(), siblings.end(), shown.back()) == siblings.end()) return std::nullopt;
+    if (!IsPlusPlusChild({shown.begin(), shown.end() - 1}, shown.back())) return std::nullopt;
     const fs::path usual = NewDirOf(shown);
     if (usual == root_ || IsDir(usual)) return usual;
     for (const auto& [dirName, parts] : RootEntries()) {
@@ -376,12 +386,19 @@ std::vector<std::string> Store::PlusPlusChildren(const std::vector<std::string>&
     std::vector<std::string> names;
     if (want.empty()) names.push_back(kInbox);
     for (const auto& [dirName, have] : RootEntries()) {
-        if (have.size() <= want.size() || !std::equal(want.begin(), want.end(), have.begin())) continue;
-        const std::string& child = have[want.size()];
-        if (want.empty() && SameNameIgnoringCase(child, kInbox)) continue;
-        names.push_back(child);
+        if (const std::string* child = ChildUnder(want, have)) names.push_back(*child);
     }
     return names;
+}
+
+bool Store::IsPlusPlusChild(const std::vector<std::string>& want, const std::string& name) const
+{
+    if (want.empty() && name == kInbox) return true;
+    const auto& entries = RootEntries();
+    return std::any_of(entries.begin(), entries.end(), [&](const RootEntry& entry) {
+        const std::string* child = ChildUnder(want, entry.parts);
+        return child != nullptr && *child == name;
+    });
 }
 
 // The names are kept with the version of the directory they come from (a nested folder's own,

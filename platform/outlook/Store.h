@@ -141,6 +141,8 @@ private:
     std::optional<std::filesystem::path> LocateNested(const std::vector<std::string>& shown) const;
     std::optional<std::filesystem::path> LocatePlusPlus(const std::vector<std::string>& shown) const;
     std::vector<std::string> PlusPlusChildren(const std::vector<std::string>& want) const;
+    /// Whether `name` is among PlusPlusChildren(want), without making that list.
+    bool IsPlusPlusChild(const std::vector<std::string>& want, const std::string& name) const;
     static std::vector<std::string> NestedChildren(const std::filesystem::path& dir);
     /// The path of the first top-level folder named like one of `names`, in their order.
     std::optional<std::string> ExistingTopLevel(std::span<const std::string_view> names) const;
