@@ -18,6 +18,7 @@ void TEmailProcessor::ReimportAttachments(const SafeItemPtr& SafeItem)
     capture.Options().ReplaceMode = (FDMGlobal && FDMGlobal->BatchMode) ? 3 : 1;
     capture.SearchPaths().LoadFromFile(SearchPathFilePath());
     capture.TrustedFolders() = SavedFolders();
+    capture.UseRecord(ShortcutRecord());
     capture.OnShortcutRefused = [this](const std::string& Msg) { DoItemError(Msg); };
 
     const ComPtr<outlook::IAttachments> attachments = SafeItem->Attachments();
@@ -43,9 +44,12 @@ void TEmailProcessor::ReimportAttachments(const SafeItemPtr& SafeItem)
 
 const TTrustedFolders& TEmailProcessor::SavedFolders()
 {
-    if (!FSavedFolders) {
-        FSavedFolders = LoadSavedFolders();
-        FSavedFolders->Add(FManualOptions->SaveAttachments().DestPath);
-    }
+    if (!FSavedFolders) FSavedFolders = LoadSavedFolders();
     return *FSavedFolders;
+}
+
+TShortcutRecord& TEmailProcessor::ShortcutRecord()
+{
+    if (!FShortcutRecord) FShortcutRecord = TShortcutRecord::Load();
+    return *FShortcutRecord;
 }

@@ -11,8 +11,8 @@
 #include "engine/EmailProcessor.h"
 #include "engine/LnkTools.h"
 #include "jobs/FileTools.h"
-#include "jobs/ShortcutFolders.h"
-#include "jobs/TrustedFolders.h"
+#include "jobs/ShortcutRecord.h"
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/Text.h"
 
 namespace fs = std::filesystem;
@@ -33,10 +33,14 @@ bool IsShortcutName(const std::string& Name)
 }
 
 /// The name an attachment is saved under: its file name without folder; an attached item
-/// is named after its display name (else its file name) with ".msg".
+/// is named after its display name (else its file name) with ".msg". A colon is part of the
+/// name ("Re: budget.pdf"): it separates nothing on this system, and the shortcut keeps the
+/// whole name for the file's way back.
 std::string AttachmentName(outlook::IAttachment& Att, int Type)
 {
-    const std::string name = ExtractNamePart(Att.Filename());
+    const std::string fileName = Att.Filename();
+    const std::size_t slash = fileName.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     if (Type != outlook::olEmbeddedItem) return name;
     const std::string displayName = Att.DisplayName();
     return (displayName.empty() ? name : displayName) + ".msg";
@@ -76,10 +80,12 @@ void TEmailProcessor::SaveAttachments(const SafeItemPtr& SafeItem, const TOption
     DoProgress();
     std::int32_t saved = 0, notSaved = 0, removed = 0, shortcuts = 0;
     FDurableSaves.Clear();
+    FNewShortcuts.clear();
     SaveItemAttachments(SafeItem, Part, Part.RecurseMSG, true, saved, notSaved, removed, shortcuts, 0);
     if (removed > 0 || shortcuts > 0) {
         // The e-mail gives up its only copy of the attachments: their files first reach the disk.
         FDurableSaves.Flush();
+        RecordNewShortcuts();
         SafeItem->SetSubject(SafeItem->Subject());
         SafeItem->Save();
     }
@@ -125,7 +131,7 @@ void TEmailProcessor::SaveItemAttachments(const ComPtr<outlook::IOutlookItem>& S
             continue;
         }
         ++Saved;
-        if (TopLevel) AfterSave(atts, att, savedPath, name, Part, Removed, Shortcuts);
+        if (TopLevel) AfterSave(atts, att, savedPath, name, Part, Removed, Shortcuts, type == outlook::olEmbeddedItem);
     }
 }
 
@@ -154,7 +160,7 @@ void TEmailProcessor::SaveAttachedMessage(const ComPtr<outlook::IAttachment>& At
 void TEmailProcessor::AfterSave(const ComPtr<outlook::IAttachments>& Atts,
                                 const ComPtr<outlook::IAttachment>& Att, const std::string& SavedPath,
                                 const std::string& Name, const TOptions_SaveAttachments& Part,
-                                std::int32_t& Removed, std::int32_t& Shortcuts)
+                                std::int32_t& Removed, std::int32_t& Shortcuts, bool AttachedEmail)
 {
     if (Part.AfterSaveMode == kAfterSaveRemove) {
         Att->Delete();
@@ -162,7 +168,7 @@ void TEmailProcessor::AfterSave(const ComPtr<outlook::IAttachments>& Atts,
     } else if (Part.AfterSaveMode == kAfterSaveShortcut) {
         const std::string linkFile = CreateShortcut(SavedPath, Name);
         try {
-            RememberShortcutTarget(Part.DestPath, SavedPath);
+            NoteShortcut(linkFile, SavedPath, AttachedEmail);
             Atts->Add(linkFile, outlook::olByValue, 0, ExtractNamePart(linkFile));
             Att->Delete();
         } catch (...) {
@@ -174,24 +180,20 @@ void TEmailProcessor::AfterSave(const ComPtr<outlook::IAttachments>& Atts,
     }
 }
 
-void TEmailProcessor::RememberShortcutTarget(const std::string& DestPath, const std::string& SavedPath)
+void TEmailProcessor::NoteShortcut(const std::string& LinkFile, const std::string& SavedPath, bool AttachedEmail)
 {
-    // The files of one e-mail, and often of many, go into the same folder: it is looked up once.
-    const std::string savedFolder = SavedPath.substr(0, SavedPath.rfind('/'));
-    if (savedFolder == FLastShortcutFolder) return;
-    const std::string folder = CanonicalPath(savedFolder);
-    if (folder.empty()) return;
-    const bool known = std::any_of(FRememberedFolders.begin(), FRememberedFolders.end(),
-                                   [&](const std::string& entry) { return IsInsideFolder(folder, entry); });
-    if (!known) {
-        // One entry per destination: the masks' subfolders lie below it. A file that a symbolic
-        // link inside the destination took elsewhere has its own folder remembered.
-        const std::string root = CanonicalPath(DestPath);
-        const std::string entry = !root.empty() && IsInsideFolder(folder, root) ? root : folder;
-        RememberShortcutFolder(entry);
-        FRememberedFolders.push_back(entry);
-    }
-    FLastShortcutFolder = savedFolder;
+    std::optional<TShortcutTarget> target = IdentifyTarget(SavedPath);
+    if (!target) throw Exception(ShortcutErrorText);
+    target->AttachedEmail = AttachedEmail;
+    FNewShortcuts.emplace_back(ShortcutFileDigest(LinkFile), std::move(*target));
+}
+
+void TEmailProcessor::RecordNewShortcuts()
+{
+    TShortcutRecord::Append(TShortcutRecord::DefaultPath(), FNewShortcuts);
+    if (FShortcutRecord)
+        for (const auto& [digest, target] : FNewShortcuts) FShortcutRecord->Know(digest, target);
+    FNewShortcuts.clear();
 }
 
 bool TEmailProcessor::OpenAttachedMessage(const ComPtr<outlook::IAttachment>& Attachment,

@@ -145,6 +145,7 @@ void TEmailProcessor::Execute()
 {
     ResetCounters();
     FSavedFolders.reset();
+    FShortcutRecord.reset();
     ReadWindowsUser();
     ReadOutlookUser();
 

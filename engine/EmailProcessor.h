@@ -28,6 +28,7 @@
 #include "engine/MaskExpansion.h"
 #include "engine/WrittenFiles.h"
 #include "jobs/Options.h"
+#include "jobs/ShortcutRecord.h"
 #include "jobs/TrustedFolders.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/outlook/Outlook.h"
@@ -191,9 +192,11 @@ protected:
 
     // Reimport (ActionReimport.cpp).
     virtual void ReimportAttachments(const SafeItemPtr& SafeItem);
-    /// The folders whose files shortcuts bring back without a question: those of the
-    /// settings and the save destination of this job; read once per run.
+    /// The folders remembered by earlier versions as holding files of their shortcuts; read
+    /// once per run.
     const TTrustedFolders& SavedFolders();
+    /// The record of the system's own shortcuts; read once per run.
+    TShortcutRecord& ShortcutRecord();
 
     // Save attachments (ActionSaveAttachments.cpp).
     virtual void SaveAttachments(const SafeItemPtr& SafeItem, const TOptions_SaveAttachments& Part);
@@ -208,10 +211,12 @@ protected:
     /// What happens to a saved attachment of the e-mail itself: nothing, a shortcut, removal.
     void AfterSave(const ComPtr<outlook::IAttachments>& Atts, const ComPtr<outlook::IAttachment>& Att,
                    const std::string& SavedPath, const std::string& Name, const TOptions_SaveAttachments& Part,
-                   std::int32_t& Removed, std::int32_t& Shortcuts);
-    /// Remembers the folder of SavedPath (the destination DestPath itself when the file lies
-    /// below it) as one into which a replaced attachment was saved, once per engine.
-    void RememberShortcutTarget(const std::string& DestPath, const std::string& SavedPath);
+                   std::int32_t& Removed, std::int32_t& Shortcuts, bool AttachedEmail);
+    /// Notes the shortcut LinkFile, made for the file SavedPath, for the record of the
+    /// system's own shortcuts; it is written there with the saved files (RecordNewShortcuts).
+    void NoteShortcut(const std::string& LinkFile, const std::string& SavedPath, bool AttachedEmail);
+    /// Appends the noted shortcuts to the record, flushed to disk.
+    void RecordNewShortcuts();
     bool OpenAttachedMessage(const ComPtr<outlook::IAttachment>& Attachment, ComPtr<outlook::IOutlookItem>& Item);
     std::string SaveAttachmentByMask(const ComPtr<outlook::IAttachment>& Attachment, const std::string& FileName,
                                      const TOptions_SaveAttachments& Part);
@@ -238,10 +243,11 @@ protected:
     std::unique_ptr<TManualOptions> FManualOptions;
     std::unique_ptr<TAutoOptions> FAutoOptions;
     std::unique_ptr<TMeOptions> FMeOptions;
-    /// SavedFolders of the current run; the folders this engine remembered.
+    /// SavedFolders and ShortcutRecord of the current run.
     std::optional<TTrustedFolders> FSavedFolders;
-    std::vector<std::string> FRememberedFolders;
-    std::string FLastShortcutFolder;  // the folder of the last file given a shortcut, as saved
+    std::optional<TShortcutRecord> FShortcutRecord;
+    /// Shortcuts made for the e-mail whose attachments are being saved, not yet recorded.
+    TShortcutEntries FNewShortcuts;
     /// The destinations of copies and moves found in this run, by store, folder and subfolder path.
     std::map<std::string, FolderPtr> FDestFolders;
 

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kShortcutError = "Error while creating the shortcut.";
 const char* const kShortcutExtension = ".qel";
 constexpr std::size_t kMaxPath = 260;
 // Shell links are small; a larger file is read only this far, which keeps a hostile
@@ -119,6 +118,7 @@ std::string ReadLinkBytes(const std::string& path)
 std::string ShortcutFileName(const std::string& FileName)
 {
     std::string name = ExtractName(FileName);
+    if (name.empty()) name = EmptyFileNamePart;  // the name a file without one is saved under
     const std::size_t dot = std::min(ExtensionDot(name), name.size());
     name = FitNamePart(std::string_view(name).substr(0, dot), "", std::string_view(name).substr(dot),
                        MaxNameBytes - std::strlen(kShortcutExtension));
@@ -138,7 +138,7 @@ std::string CreateShortcut(const std::string& Target, const std::string& FileNam
         FileDelete(pifPath);
         SaveLink(linkPath, LinkFor(Target, FileName));
         if (FileExists(linkPath)) return linkPath;
-        if (!FileExists(pifPath)) throw Exception(kShortcutError);
+        if (!FileExists(pifPath)) throw Exception(ShortcutErrorText);
         if (::rename(pifPath.c_str(), linkPath.c_str()) != 0) RaiseLastOSError(pifPath);
         return linkPath;
     } catch (...) {
@@ -154,6 +154,16 @@ std::string ReadShortcutTarget(const std::string& LinkFile)
         const auto link = shell::ReadShellLink(ReadLinkBytes(LinkFile));
         if (!link || Utf8Length(link->targetPath) > kMaxPath) return {};
         return link->targetPath;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string ReadShortcutDescription(const std::string& LinkFile)
+{
+    try {
+        const auto link = shell::ReadShellLink(ReadLinkBytes(LinkFile));
+        return link ? link->description : std::string();
     } catch (...) {
         return {};
     }

@@ -6,9 +6,12 @@
 
 #include <string>
 
+/// What a shortcut that cannot be made is reported with.
+inline constexpr const char* ShortcutErrorText = "Error while creating the shortcut.";
+
 /// The shortcut's file name for an attachment's original file name: the name without its
 /// folder, the dot of its extension turned into "-", then ".qel" (Report.final.pdf gives
-/// Report.final-pdf.qel, README gives README.qel). A name too long for one name part is
+/// Report.final-pdf.qel, README gives README.qel, no name gives NA.qel). A name too long for one name part is
 /// shortened before its extension (FitNamePart).
 std::string ShortcutFileName(const std::string& FileName);
 
@@ -20,6 +23,10 @@ std::string CreateShortcut(const std::string& Target, const std::string& FileNam
 /// The target path stored in a shell link file (at most 260 characters), or "" when the
 /// file cannot be read, is no shell link or holds no path. Never raises.
 std::string ReadShortcutTarget(const std::string& LinkFile);
+
+/// The description stored in a shell link file (the original name of the file that the
+/// system's shortcut replaced), or "" when there is none. Never raises.
+std::string ReadShortcutDescription(const std::string& LinkFile);
 
 /// ReadShortcutTarget; when that gives "" and LinkFile is no ".pif" file, reads a copy of
 /// it named ".pif" in the folder "Trovanta/Run" of the temporary folder, which is deleted

@@ -71,30 +71,44 @@ std::string SafeFileName(const std::string& name)
     return name;
 }
 
-/// Saves the attachment into the working folder and reads the target of the shortcut it
-/// holds; "" when it holds none. The working copy is deleted again.
-std::string ReadAttachedShortcut(outlook::IAttachment& attachment)
+/// Saves the attachment into the working folder and reads the shortcut it holds (an empty
+/// target when it holds none). The working copy is deleted again.
+TSendCapture::TShortcut ReadAttachedShortcut(outlook::IAttachment& attachment)
 {
     const std::string dir = WorkDir();
     const WorkFile linkCopy(UniqueFileName(dir, "QEL", ".lnk"));
     ForceDirectories(dir);
     attachment.SaveAsFile(linkCopy.Path());
-    return ResolveShortcut(linkCopy.Path());
+    return {ResolveShortcut(linkCopy.Path()), ReadShortcutDescription(linkCopy.Path()),
+            ShortcutFileDigest(linkCopy.Path())};
 }
 
-/// Attaches Source under the name the file had before the shortcut AttName replaced it
-/// (numbered when the working folder holds such a file already): a second name of the file
-/// where both folders lie on one file system, else a copy; the name is deleted again.
-void AttachOriginal(outlook::IAttachments& attachments, const std::string& source, const std::string& attName)
+/// The name the file had before the shortcut replaced it: the whole name the shortcut holds
+/// (colons and all, however long), else the one the shortcut's own name gives. Only a name:
+/// a sender may have written a path.
+std::string OriginalName(const std::string& description, const std::string& attName)
 {
-    const std::string name = SafeFileName(ShortcutNameToFileName(ExtractNamePart(attName)));
+    const std::size_t slash = description.find_last_of("/\\");
+    const std::string held = slash == std::string::npos ? description : description.substr(slash + 1);
+    return SafeFileName(held.empty() ? ShortcutNameToFileName(ExtractNamePart(attName)) : held);
+}
+
+/// Attaches Source under Name (an attached e-mail as an e-mail): a second name of the file in
+/// the working folder where both folders lie on one file system, else a copy; the name is
+/// deleted again.
+void AttachOriginal(outlook::IAttachments& attachments, const std::string& source, const std::string& name,
+                    bool attachedEmail)
+{
+    const std::string ext = ExtractExtension(name);
     const std::string dir = WorkDir();
-    const WorkFile copy(UniqueFileName(dir, name, ExtractExtension(name)));
+    // The attachment takes the copy's name: the whole name wherever one name part holds it.
+    const std::string copyName = FitNamePart(name.substr(0, name.size() - ext.size()), "", ext);
+    const WorkFile copy(UniqueFileName(dir, copyName, ExtractExtension(copyName)));
     ForceDirectories(dir);
     // The link is made to the file itself, never to a symbolic link that Source may be.
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, copy.Path().c_str(), AT_SYMLINK_FOLLOW) != 0)
         FileCopy(source, copy.Path(), true);
-    attachments.Add(copy.Path(), outlook::olByValue);
+    attachments.Add(copy.Path(), attachedEmail ? outlook::olEmbeddedItem : outlook::olByValue, std::nullopt, name);
 }
 
 }  // namespace
@@ -111,6 +125,7 @@ void TSendCapture::ProcessItem(const ComPtr<outlook::IOutlookItem>& Item)
     if (Item->Class() != outlook::olMail || FOptions.ReplaceMode == 2) return;
     FSearchPaths.LoadFromFile(SearchPathFilePath());
     FTrustedFolders = LoadSavedFolders();
+    Record();  // read once for the e-mail, before its first shortcut
     const ComPtr<outlook::IAttachments> attachments = Item->Attachments();
     for (int i = attachments->Count(); i >= 1; --i) ReplaceShortcut(attachments, i, true, true);
 }
@@ -122,19 +137,18 @@ bool TSendCapture::ReplaceShortcut(const ComPtr<outlook::IAttachments>& Attachme
     const std::string attName = attachment->Filename();
     if (!SameText(ExtractExtension(attName), ".qel")) return false;
 
-    const std::string target = ReadAttachedShortcut(*attachment);
-    if (target.empty()) return false;  // left in place without a question
-    // Asked, the user decides on the file shown; unasked, only trusted folders serve.
+    const TShortcut shortcut = ReadAttachedShortcut(*attachment);
+    if (shortcut.Target.empty()) return false;  // left in place without a question
+    // Asked, the user decides on the file shown; unasked, only the system's own shortcuts serve.
     const bool asked = FOptions.ReplaceMode == 0;
-    const std::string resolved = CanonicalPath(target);
-    if (!ConfirmReplace(attName, resolved.empty() ? target : resolved)) return false;
+    const std::string resolved = CanonicalPath(shortcut.Target);
+    if (!ConfirmReplace(attName, resolved.empty() ? shortcut.Target : resolved)) return false;
 
-    TLocated located = LocateFile(attName, target, AllowKeep, AllowRemove);
-    if (located.Attach && !asked) {
-        located.Source = AdmitSource(located.Source, target);
-        if (located.Source.empty()) return false;
-    }
-    if (located.Attach) AttachOriginal(*Attachments, located.Source, attName);
+    const TLocated located = LocateFile(attName, shortcut.Target, AllowKeep, AllowRemove);
+    if (located.Attach && !asked && !Admit(located, shortcut, attName)) return false;
+    if (located.Attach)
+        AttachOriginal(*Attachments, located.Source, OriginalName(shortcut.Description, attName),
+                       IsAttachedEmail(shortcut));
     if (located.Remove) attachment->Delete();
     return located.Attach;
 }
@@ -159,13 +173,54 @@ bool TSendCapture::ConfirmReplace(const std::string& AttName, const std::string&
     }
 }
 
-std::string TSendCapture::AdmitSource(const std::string& Source, const std::string& Target)
+TShortcutRecord& TSendCapture::Record()
 {
-    TTrustedFolders trusted = FTrustedFolders;
-    trusted.AddSearchPaths(FSearchPaths);  // as they are now: the user may have edited them
-    std::string admitted = trusted.Admit(Source);
-    if (admitted.empty() && OnShortcutRefused) OnShortcutRefused(ShortcutOutsideText + Target);
-    return admitted;
+    if (!FRecord) {
+        FOwnRecord = TShortcutRecord::Load();
+        FRecord = &*FOwnRecord;
+    }
+    return *FRecord;
+}
+
+bool TSendCapture::IsAttachedEmail(const TShortcut& Shortcut)
+{
+    const TShortcutTarget* recorded = Record().Find(Shortcut.Digest);
+    return recorded && recorded->AttachedEmail;
+}
+
+bool TSendCapture::Admit(const TLocated& Located, const TShortcut& Shortcut, const std::string& AttName)
+{
+    if (IsOwnShortcut(Located, Shortcut)) return true;
+    const std::string resolved = CanonicalPath(Located.Source);
+    if (FOptions.ReplaceMode != 1) {
+        if (OnShortcutRefused) OnShortcutRefused(ShortcutOutsideText + Shortcut.Target);
+        return false;
+    }
+    // Whoever made this shortcut, the user decides whether its file leaves with the e-mail.
+    const int answer = FPrompts.ConfirmReplace(AttName, resolved.empty() ? Located.Source : resolved);
+    if (answer == prompt::mrCancel) throw EAbort();
+    return answer != prompt::mrNo;
+}
+
+bool TSendCapture::IsOwnShortcut(const TLocated& Located, const TShortcut& Shortcut)
+{
+    const bool mapped = Located.Source != Shortcut.Target;
+    const TShortcutTarget* recorded = Record().Find(Shortcut.Digest);
+    if (recorded && !mapped && IsSameTarget(Located.Source, *recorded)) return true;
+    // The user's own mapping of moved folders: the search paths as they are now.
+    TTrustedFolders searchRoots;
+    searchRoots.AddSearchPaths(FSearchPaths);
+    if (!searchRoots.Admit(Located.Source).empty()) return true;
+    return !mapped && IsEarlierShortcut(Located.Source, Shortcut);
+}
+
+bool TSendCapture::IsEarlierShortcut(const std::string& Source, const TShortcut& Shortcut)
+{
+    const std::string admitted = FTrustedFolders.Admit(Source);
+    if (admitted.empty() || !Record().Predates(admitted)) return false;
+    // From now on the record knows it, whatever happens to the file's change time.
+    if (const auto target = IdentifyTarget(admitted)) Record().Add(Shortcut.Digest, *target);
+    return true;
 }
 
 TSendCapture::TLocated TSendCapture::LocateFile(const std::string& AttName, const std::string& Target,

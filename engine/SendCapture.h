@@ -6,24 +6,33 @@
 // replaced and removes the shortcut.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/ShortcutPrompts.h"
 #include "jobs/Options.h"
 #include "jobs/SearchPathList.h"
+#include "jobs/ShortcutRecord.h"
 #include "jobs/TrustedFolders.h"
 #include "platform/outlook/Outlook.h"
 
 /// Full path of the search path file: "QELRUN.TXT" in the Windows folder.
 std::string SearchPathFilePath();
 
-/// What a shortcut that is not put back because its file lies outside the trusted folders is
-/// reported with, followed by its target.
+/// What a shortcut that is not put back without a question, because the system did not make
+/// it for that file, is reported with, followed by its target.
 inline constexpr const char* ShortcutOutsideText =
     "The shortcut points outside the folders that attachments are saved to: ";
 
 class TSendCapture {
 public:
+    /// A shortcut attachment as read: its target, the name it holds and its bytes' digest.
+    struct TShortcut {
+        std::string Target;
+        std::string Description;
+        std::string Digest;
+    };
+
     /// Prompts is lent and must outlive the object; it is asked only in replace mode 0 and
     /// when a file cannot be found outside mode 3.
     explicit TSendCapture(TShortcutPrompts& Prompts);
@@ -38,13 +47,16 @@ public:
     const TSendOptions& Options() const { return FOptions; }
     TSearchPathList& SearchPaths() { return FSearchPaths; }
     const TSearchPathList& SearchPaths() const { return FSearchPaths; }
-    /// Where the files of shortcuts replaced without a question must lie (together with the
-    /// roots of SearchPaths): shortcuts come from strangers too. The caller fills it before
-    /// use; ProcessItem loads it from the settings.
+    /// The folders that earlier versions remembered: their files older than the record count
+    /// as recorded. The caller fills it before use; ProcessItem loads it from the settings.
     TTrustedFolders& TrustedFolders() { return FTrustedFolders; }
+    /// Lends the record of the system's own shortcuts, which must outlive the object; unlent,
+    /// the record is read at the first shortcut (and by ProcessItem).
+    void UseRecord(TShortcutRecord& Record) { FRecord = &Record; }
 
-    /// Told of every shortcut whose file lies outside the trusted folders, with the message
-    /// ShortcutOutsideText + its target; such a shortcut stays as it is. Unset, nobody is told.
+    /// Told of every shortcut that is not put back because the system did not make it for its
+    /// file (in replace mode 3), with the message ShortcutOutsideText + its target; such a
+    /// shortcut stays as it is. Unset, nobody is told.
     std::function<void(const std::string& Msg)> OnShortcutRefused;
 
     /// For an e-mail being sent: unless it is no mail item or ReplaceMode is 2, loads the
@@ -54,10 +66,11 @@ public:
     void ProcessItem(const ComPtr<outlook::IOutlookItem>& Item);
 
     /// Handles the attachment at Index (from 1). True when the original file was attached in
-    /// its place (at the end of the collection). Anything other than a shortcut, a shortcut
-    /// without a readable target, a "No", a file that is kept missing and, unless the user
-    /// was asked about this shortcut, a file outside the trusted folders give false. The
-    /// question shows the target's resolved path.
+    /// its place (at the end of the collection), under the whole name the shortcut holds (an
+    /// attached e-mail as an e-mail again). Anything other than a shortcut, a shortcut without
+    /// a readable target, a "No", a file that is kept missing and, in modes 1 and 3, a shortcut
+    /// that the system did not make for its file give false; mode 1 asks about such a shortcut
+    /// as mode 0 does, mode 3 reports it. Questions show the target's resolved path.
     bool ReplaceShortcut(const ComPtr<outlook::IAttachments>& Attachments, int Index, bool AllowKeep,
                          bool AllowRemove);
 
@@ -74,12 +87,20 @@ private:
     };
     TLocated LocateFile(const std::string& AttName, const std::string& Target, bool AllowKeep,
                         bool AllowRemove);
-    /// The canonical path of Source when it lies in a trusted folder or below a search root;
-    /// "" (and OnShortcutRefused is told of Target) otherwise.
-    std::string AdmitSource(const std::string& Source, const std::string& Target);
+    /// Whether the file Located.Source may replace the shortcut in mode 1 or 3: the system made
+    /// the shortcut for it, or the user's search paths lead to it; else mode 1 asks.
+    bool Admit(const TLocated& Located, const TShortcut& Shortcut, const std::string& AttName);
+    bool IsOwnShortcut(const TLocated& Located, const TShortcut& Shortcut);
+    /// A file in a folder that an earlier version remembered, older than the record: such a
+    /// shortcut is recorded now.
+    bool IsEarlierShortcut(const std::string& Source, const TShortcut& Shortcut);
+    bool IsAttachedEmail(const TShortcut& Shortcut);
+    TShortcutRecord& Record();
 
     TSendOptions FOptions;
     TSearchPathList FSearchPaths;
     TTrustedFolders FTrustedFolders;
+    std::optional<TShortcutRecord> FOwnRecord;
+    TShortcutRecord* FRecord = nullptr;
     TShortcutPrompts& FPrompts;
 };

@@ -1,11 +1,10 @@
 #pragma once
-// The folders into which attachments were saved and replaced by shortcuts. A shortcut is put
-// back without a question only when its file lies in a folder that the system itself saved to
-// (or in another folder of the settings), so the system remembers these folders, whichever
-// job made the shortcuts: the add-in's manual job, a rule or a job file run by the batch
-// program. The list lives in the registry as one REG_MULTI_SZ value (a folder name can hold
-// any character but NUL), the most recently used folder first, each folder once, at most
-// MaxCount folders.
+// The folders into which earlier versions saved attachments that they replaced by shortcuts.
+// The record of the system's own shortcuts (ShortcutRecord.h) has taken their place: the list
+// is no longer added to, and is read only so that the shortcuts those versions made, whose
+// files are older than the record, still come back. The list lives in the registry as one
+// REG_MULTI_SZ value (a folder name can hold any character but NUL), the most recently used
+// folder first, each folder once, at most MaxCount folders.
 
 #include <cstddef>
 #include <string>

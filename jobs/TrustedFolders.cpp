@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 #include <cstdlib>
 #include <memory>
 
 #include "jobs/FileTools.h"
-#include "jobs/Options.h"
 #include "jobs/SearchPathList.h"
 #include "jobs/ShortcutFolders.h"
 #include "jobs/StrTools.h"
@@ -29,31 +30,6 @@ bool IsRegular(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-/// The save destination of the remembered manual job.
-void AddManualJobDestination(TTrustedFolders& folders, TRegistry& reg)
-{
-    TOptions_SaveAttachments part;
-    try {
-        part.LoadFromRegistry(reg, JoinKey(RegKeyAdHoc, "SaveAttachments"));
-    } catch (const Exception&) {
-        // a damaged value: the fields read until then still count
-    }
-    folders.Add(part.DestPath);
-}
-
-/// The save destination of every rule that could be read.
-void AddRuleDestinations(TTrustedFolders& folders, TRegistry& reg)
-{
-    TAutoOptions rules;
-    try {
-        rules.LoadFromRegistry(reg, RegKeyAuto);
-    } catch (const Exception&) {
-        // the rules read until then still count
-    }
-    for (int i = 0; i < rules.Jobs().Count(); ++i)
-        folders.Add(rules.Jobs().Jobs(i).SaveAttachments().DestPath);
-}
-
 }  // namespace
 
 std::string CanonicalPath(const std::string& Path)
@@ -70,9 +46,18 @@ bool IsInsideFolder(const std::string& Path, const std::string& Folder)
     return Path.size() == Folder.size() || Folder.back() == '/' || Path[Folder.size()] == '/';
 }
 
+std::string AbsoluteFolder(const std::string& Folder)
+{
+    const std::string expanded = ExpandHomeFolder(Folder);
+    if (expanded.empty() || expanded.front() == '/') return expanded;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(expanded, ec);
+    return ec ? std::string() : absolute.string();
+}
+
 void TTrustedFolders::Add(const std::string& Folder)
 {
-    const std::string canonical = CanonicalPath(Folder);
+    const std::string canonical = CanonicalPath(AbsoluteFolder(Folder));
     if (canonical.empty() || !IsFolder(canonical)) return;
     if (std::find(FFolders.begin(), FFolders.end(), canonical) == FFolders.end())
         FFolders.push_back(canonical);
@@ -105,8 +90,6 @@ TTrustedFolders LoadSavedFolders(TRegistry& reg)
     TShortcutFolders remembered;
     remembered.LoadFromRegistry(reg, RegKeyShortcutFolders);
     for (const std::string& folder : remembered.Folders()) folders.Add(folder);
-    AddManualJobDestination(folders, reg);
-    AddRuleDestinations(folders, reg);
     return folders;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
-// Which files a shortcut may bring back into an e-mail without a question. A shortcut
-// attachment can come from anybody; it is turned back into its file only when that file is a
-// regular file inside a folder the settings name as a place attachments are saved to: the
-// folders remembered when the system replaced saved attachments by shortcuts, the save
-// destinations of the remembered manual job, of the job being run and of the rules, and the
-// original and new roots of the search paths. Paths are compared in their canonical form
-// (symbolic links, "." and ".." resolved) and part by part, so a folder /a/b admits /a/b/c
-// but neither /a/bc/x nor a link inside /a/b that points elsewhere.
+// Folders whose files a shortcut may bring back into an e-mail without a question even though
+// the record of the system's own shortcuts does not hold it: the original and new roots of the
+// search paths (the user's own mapping of moved folders), and the folders that earlier versions
+// remembered when they replaced saved attachments by shortcuts (their files count only when
+// they are older than the record). Paths are compared in their canonical form (symbolic links,
+// "." and ".." resolved) and part by part, so a folder /a/b admits /a/b/c but neither /a/bc/x
+// nor a link inside /a/b that points elsewhere.
 
 #include <string>
 #include <vector>
@@ -21,10 +20,13 @@ std::string CanonicalPath(const std::string& Path);
 /// True when the canonical Path is Folder itself or lies below it.
 bool IsInsideFolder(const std::string& Path, const std::string& Folder);
 
+/// Folder with "~/" expanded and made absolute against the current folder; "" when it cannot be.
+std::string AbsoluteFolder(const std::string& Folder);
+
 class TTrustedFolders {
 public:
-    /// Adds the folder in its canonical form, once; a name that is empty or no existing
-    /// folder adds nothing.
+    /// Adds the folder in its canonical form, once ("~/" is the home folder, a relative name
+    /// lies in the current folder); a name that is empty or no existing folder adds nothing.
     void Add(const std::string& Folder);
     /// Adds the original and the new root of every line.
     void AddSearchPaths(const TSearchPathList& List);
@@ -39,9 +41,8 @@ private:
     std::vector<std::string> FFolders;
 };
 
-/// The folders of the settings in `reg`: the remembered shortcut folders and the save
-/// destinations of the remembered manual job and of every rule. Settings that cannot be read
-/// add nothing.
+/// The shortcut folders that earlier versions remembered in `reg`. Settings that cannot be
+/// read add nothing.
 TTrustedFolders LoadSavedFolders(TRegistry& reg);
 /// The same from the registry in TrovantaHome().
 TTrustedFolders LoadSavedFolders();

@@ -89,14 +89,50 @@ public:
                             std::optional<std::string> displayName) override
     {
         // Plain and HTML messages have no place for an attachment in the text: it goes at the end.
-        if (type != olByValue) Fail("Only files can be attached (type 1).");
-        return MakeCom<AttachmentImpl>(holder_, item_, item_.AddAttachment(path, displayName));
+        if (type != olByValue && type != olEmbeddedItem)
+            Fail("Only files (type 1) and e-mails saved as files (type 5) can be attached.");
+        return MakeCom<AttachmentImpl>(holder_, item_, item_.AddAttachment(path, displayName, type == olEmbeddedItem));
     }
 
 private:
     ComPtr<IOutlookItem> holder_;
     ItemImpl& item_;
 };
+
+/// The e-mail a file holds: a message file, else RFC 822 text.
+GObjectPtr<GMimeMessage> ReadMessageFile(const std::string& path)
+{
+    GObjectPtr<GMimeMessage> message;
+#ifdef TROVANTA_HAVE_MSGFILE
+    if (LooksLikeMsgFile(path)) {
+        try {
+            message = ReadMsgFile(path);
+        } catch (const Exception& e) {
+            Fail(e.Message());
+        }
+    }
+#endif
+    if (!message) message = ParseMessage(ReadWholeFile(path));
+    if (!message) Fail("The file \"" + path + "\" holds no e-mail.");
+    return message;
+}
+
+/// An attached e-mail part holding the e-mail of the file at `path`.
+GObjectPtr<GMimeObject> MakeMessagePart(const std::string& path)
+{
+    const GObjectPtr<GMimeMessage> message = ReadMessageFile(path);
+    auto part = GObjectPtr<GMimeMessagePart>::Adopt(g_mime_message_part_new_with_message("rfc822", message.get()));
+    g_mime_object_set_disposition(GMIME_OBJECT(part.get()), GMIME_DISPOSITION_ATTACHMENT);
+    return GObjectPtr<GMimeObject>::Retain(GMIME_OBJECT(part.get()));
+}
+
+/// A part holding the file at `path`, named `name`.
+GObjectPtr<GMimeObject> MakeFilePart(const std::string& path, const std::string& name)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("The file \"" + path + "\" cannot be read: " + std::strerror(errno));
+    return MakeAttachmentPart(fd, name);
+}
 
 void RemovePart(GMimeMessage* message, const AttachmentRef& ref)
 {
@@ -152,16 +188,16 @@ void ItemImpl::RemoveAttachment(const AttachmentStatePtr& attachment)
     attachmentsChanged_ = true;
 }
 
-AttachmentStatePtr ItemImpl::AddAttachment(const std::string& path, const std::optional<std::string>& displayName)
+AttachmentStatePtr ItemImpl::AddAttachment(const std::string& path, const std::optional<std::string>& displayName,
+                                           bool embedded)
 {
     CheckAlive();
     AttachmentList();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail("The file \"" + path + "\" cannot be read: " + std::strerror(errno));
-    auto part = MakeAttachmentPart(fd, std::filesystem::path(path).filename().string());
+    auto part = embedded ? MakeMessagePart(path) : MakeFilePart(path, std::filesystem::path(path).filename().string());
     InsertAttachmentPart(FullMessage(), part.get(), -1);
     auto state = std::make_shared<AttachmentState>();
     state->ref.part = std::move(part);
+    state->ref.embedded = embedded;
     state->displayName = displayName.value_or("");
     attachments_->push_back(state);
     attachmentsChanged_ = true;

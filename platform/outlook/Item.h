@@ -74,7 +74,10 @@ public:
     GMimeMessage* FullMessage();
     const std::vector<AttachmentStatePtr>& AttachmentList();
     void RemoveAttachment(const AttachmentStatePtr& attachment);
-    AttachmentStatePtr AddAttachment(const std::string& path, const std::optional<std::string>& displayName);
+    /// Attaches the file at `path` under its own name, shown as `displayName` when given; with
+    /// `embedded`, the e-mail the file holds (a message file or RFC 822 text) as an attached e-mail.
+    AttachmentStatePtr AddAttachment(const std::string& path, const std::optional<std::string>& displayName,
+                                     bool embedded = false);
     /// The message as stored (the file, or the message itself for an item in no folder).
     std::string StoredBytes();
     std::optional<std::time_t> SentTime();

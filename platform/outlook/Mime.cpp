@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <magic.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/outlook/ContentDecoder.h"
 #include "platform/outlook/EncodedWords.h"
@@ -22,14 +21,6 @@
 namespace outlook {
 
 namespace {
-
-struct MagicClose {
-    void operator()(magic_set* m) const
-    {
-        if (m) magic_close(m);
-    }
-};
-using MagicPtr = std::unique_ptr<magic_set, MagicClose>;
 
 std::string Owned(char* text)
 {
@@ -308,32 +299,61 @@ bool WriteDecodedContent(GMimeObject* part, GMimeStream* out)
     return g_mime_data_wrapper_write_to_stream(content, out) >= 0;
 }
 
-/// The media type libmagic gives the start of the file `fd` (as much of it as libmagic ever
-/// looks at); "application/octet-stream" when it cannot tell.
-std::string MediaTypeOfFile(int fd)
+/// Bytes of the file `fd` from `offset`, as many as `size` or up to its end; fewer on a
+/// read error.
+std::size_t ReadAt(int fd, char* buffer, std::size_t size, off_t offset)
 {
-    // Loading the database takes longer than looking at a file: it is loaded once per thread.
-    thread_local const MagicPtr cookie = [] {
-        MagicPtr opened(magic_open(MAGIC_MIME_TYPE));
-        if (opened && magic_load(opened.get(), nullptr) != 0) opened.reset();
-        return opened;
-    }();
-    if (!cookie) return "application/octet-stream";
-    std::size_t bytesMax = std::size_t{1} << 20;
-    magic_getparam(cookie.get(), MAGIC_PARAM_BYTES_MAX, &bytesMax);
-    struct stat st {};
-    const std::size_t size =
-        ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    std::string head(std::min(bytesMax, size), '\0');
     std::size_t done = 0;
-    while (done < head.size()) {
-        const ssize_t n = ::pread(fd, head.data() + done, head.size() - done, static_cast<off_t>(done));
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    const char* found = magic_buffer(cookie.get(), head.data(), done);
-    return found ? found : "application/octet-stream";
+    return done;
+}
+
+/// True when the whole file `fd` is UTF-8 text (no NUL, no invalid sequence), read in pieces.
+bool IsUtf8File(int fd)
+{
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string pending;
+    std::vector<char> chunk(kChunk);
+    for (off_t offset = 0;;) {
+        const std::size_t n = ReadAt(fd, chunk.data(), kChunk, offset);
+        if (n == 0) break;
+        offset += static_cast<off_t>(n);
+        pending.append(chunk.data(), n);
+        const gchar* end = nullptr;
+        g_utf8_validate_len(pending.data(), pending.size(), &end);
+        const std::size_t valid = static_cast<std::size_t>(end - pending.data());
+        // Only a sequence cut by the end of the piece may stay open, never more than 3 bytes.
+        if (pending.size() - valid > 3) return false;
+        pending.erase(0, valid);
+    }
+    return pending.empty();
+}
+
+struct FileMediaType {
+    std::string type;   ///< "text/plain"; "application/octet-stream" when nothing tells
+    bool utf8 = false;  ///< text that is UTF-8
+};
+
+/// The media type of a file named `fileName` whose bytes `fd` holds, as the shared MIME
+/// database gives it from the name and the bytes.
+FileMediaType MediaTypeOfFile(int fd, const std::string& fileName)
+{
+    // The database looks at a file's first few kilobytes at most.
+    std::vector<char> head(64 * 1024);
+    head.resize(ReadAt(fd, head.data(), head.size(), 0));
+    const std::unique_ptr<gchar, decltype(&g_free)> type(
+        g_content_type_guess(fileName.empty() ? nullptr : fileName.c_str(),
+                             reinterpret_cast<const guchar*>(head.data()), head.size(), nullptr),
+        &g_free);
+    const std::unique_ptr<gchar, decltype(&g_free)> mime(type ? g_content_type_get_mime_type(type.get()) : nullptr,
+                                                         &g_free);
+    const std::string media = mime ? mime.get() : "application/octet-stream";
+    return {media, media.starts_with("text/") && IsUtf8File(fd)};
 }
 
 std::pair<std::string, std::string> SplitMediaType(const std::string& mimeType)
@@ -596,8 +616,11 @@ GObjectPtr<GMimeObject> MakeAttachmentPart(int fd, const std::string& fileName)
 {
     EnsureGMime();
     auto stream = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_fs_new(fd));
-    const auto [type, subtype] = SplitMediaType(MediaTypeOfFile(fd));
+    const FileMediaType media = MediaTypeOfFile(fd, fileName);
+    const auto [type, subtype] = SplitMediaType(media.type);
     auto part = GObjectPtr<GMimePart>::Adopt(g_mime_part_new_with_type(type.c_str(), subtype.c_str()));
+    if (media.utf8)
+        g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", "utf-8");
     auto wrapper = GObjectPtr<GMimeDataWrapper>::Adopt(
         g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(part.get(), wrapper.get());

@@ -171,18 +171,20 @@ TEST_F(ItemSendTest, AShortcutIsReplacedByItsOriginalFileBeforeTheEMailLeaves)
     EXPECT_EQ(StoredReplaceMode(), 1);
 }
 
-TEST_F(ItemSendTest, AStrangersShortcutLeavesAsItIsAndTheUserIsTold)
+TEST_F(ItemSendTest, AStrangersShortcutIsAskedAboutAndLeavesAsItIsOnNo)
 {
     StoreReplaceMode(1);
     trusted_ = false;
     const auto item = Outgoing();
+    prompts_.confirmAnswers = {prompt::mrNo};
     bool cancel = true;
     HandleItemSend(item, cancel, prompts_);
     EXPECT_FALSE(cancel);
+    // Replace mode 1 replaces only the system's own shortcuts unasked; the user decides on this one.
+    EXPECT_EQ(prompts_.asked, Names{"confirm|Report-pdf.qel|" + original_});
     EXPECT_EQ(test::AttachmentNames(*item), Names{"Report-pdf.qel"});
-    ASSERT_EQ(scripted_->Messages.size(), 1u);
-    EXPECT_EQ(scripted_->Messages[0].Text,
-              "The shortcut points outside the folders that attachments are saved to: " + original_);
+    EXPECT_TRUE(scripted_->Messages.empty());
+    EXPECT_EQ(StoredReplaceMode(), 1);
 }
 
 TEST_F(ItemSendTest, YesToAllIsRememberedSoThatLaterSendsNoLongerAsk)

@@ -12,6 +12,7 @@
 #include "engine/MaskExpansion.h"
 #include "jobs/FileTools.h"
 #include "jobs/ShortcutFolders.h"
+#include "jobs/ShortcutRecord.h"
 #include "jobs/TrustedFolders.h"
 #include "platform/com/ComError.h"
 #include "platform/runtime/Exception.h"
@@ -254,19 +255,24 @@ TEST_F(SaveAttachmentsTest, ShortcutsReplaceTheSavedAttachments)
     part.AfterSaveMode = 1;
     Save(1);
     EXPECT_EQ(engine.FShortcutsCreated, 2);
-    // The destination is remembered once beside the sandbox's own folder, so that its
-    // shortcuts come back whichever job reimports them.
-    EXPECT_EQ(LoadShortcutFolders(),
-              (std::vector<std::string>{CanonicalPath(Dest()), sandbox.Files().string()}));
+    // No folder is remembered any more: each shortcut is recorded with its file, so that it
+    // comes back whichever job reimports it, and nothing else in the folder does.
+    EXPECT_EQ(LoadShortcutFolders(), (std::vector<std::string>{sandbox.Files().string()}));
     EXPECT_EQ(engine.FAttsRemoved, 0);
     const auto stored = StoredItem(1);
     EXPECT_EQ(AttachmentNames(*stored), (std::vector<std::string>{"notes.qel", "a-pdf.qel"}));
     const auto atts = stored->Attachments();
     const std::string link = (out.Path() / "link.qel").string();
-    atts->Item(2)->SaveAsFile(link);
-    EXPECT_EQ(ReadShortcutTarget(link), Dest() + "/a.pdf");
-    atts->Item(1)->SaveAsFile(link);
-    EXPECT_EQ(ReadShortcutTarget(link), Dest() + "/notes");
+    const TShortcutRecord record = TShortcutRecord::Load();
+    EXPECT_EQ(record.Count(), 2u);
+    for (const auto& [index, file] : {std::pair{2, "/a.pdf"}, std::pair{1, "/notes"}}) {
+        atts->Item(index)->SaveAsFile(link);
+        EXPECT_EQ(ReadShortcutTarget(link), Dest() + file);
+        const TShortcutTarget* recorded = record.Find(ShortcutFileDigest(link));
+        ASSERT_NE(recorded, nullptr) << file;
+        EXPECT_TRUE(IsSameTarget(Dest() + file, *recorded)) << file;
+        EXPECT_FALSE(recorded->AttachedEmail);
+    }
     EXPECT_EQ(FilesBelow(JoinPath(GetTempDir(), "Trovanta")).count("a-pdf.qel"), 0u)
         << "shortcut files are removed";
 }

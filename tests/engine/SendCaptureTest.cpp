@@ -13,6 +13,7 @@
 #include "jobs/FileTools.h"
 #include "platform/com/ComError.h"
 #include "platform/runtime/Exception.h"
+#include "platform/shell/ShellLink.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/ShortcutTestSupport.h"
 
@@ -93,6 +94,13 @@ protected:
         return capture.ReplaceShortcut(attachments, attachments->Count(), keep, remove);
     }
     fs::path WorkDir() const { return fs::path(GetTempDir()) / "Trovanta"; }
+    /// The bytes of a shell link to Target that holds no description.
+    static std::string LinkWithoutDescription(const std::string& target)
+    {
+        shell::ShellLinkData link;
+        link.targetPath = target;
+        return shell::WriteShellLink(link);
+    }
 
     test::HomeSandbox sandbox;
     test::StoreFixture store;
@@ -126,15 +134,23 @@ TEST_F(SendCaptureTest, LeftoverFileInTheWorkingFolderNumbersTheAttachedCopy)
     EXPECT_FALSE(fs::exists(WorkDir() / "Report_2.pdf"));
 }
 
-TEST_F(SendCaptureTest, OriginalNameComesBackFromTheShortcutName)
+TEST_F(SendCaptureTest, OriginalNameComesBackWholeFromTheShortcut)
 {
     const std::string target = Original("x.bin");
-    const auto item =
-        Mail({test::ShortcutAttachment(target, "a.b.c"), test::ShortcutAttachment(target, "my-notes")});
+    test::TestAttachment bare = test::ShortcutAttachment(target, "");
+    test::TestAttachment unnamed = test::ShortcutAttachment(target, "x.bin");
+    unnamed.fileName = "my-notes.qel";
+    // A shortcut without a description (from elsewhere) is named after its own name.
+    unnamed.content = LinkWithoutDescription(target);
+    const auto item = Mail({test::ShortcutAttachment(target, "a.b.c"), test::ShortcutAttachment(target, "my-notes"),
+                            test::ShortcutAttachment(target, "Re: budget: final.msg"), bare, unnamed});
+    EXPECT_EQ(test::AttachmentNames(*item)[3], "NA.qel") << "a nameless file's shortcut";
     capture.Options().ReplaceMode = 1;
     capture.ProcessItem(item);
-    // my-notes.qel reads back as my.notes: the shortcut's name cannot tell the two apart.
-    EXPECT_EQ(test::AttachmentNames(*item), (Names{"my.notes", "a.b.c"}));
+    // The whole name the shortcut holds, dashes and colons too; a shortcut that holds none
+    // (my-notes.qel) reads back as my.notes.
+    EXPECT_EQ(test::AttachmentNames(*item),
+              (Names{"my.notes", "NA", "Re: budget: final.msg", "my-notes", "a.b.c"}));
 }
 
 TEST_F(SendCaptureTest, SendersNamesNeverLeaveTheWorkingFolder)
@@ -202,7 +218,7 @@ TEST_F(SendCaptureTest, OnlyExistingRegularFilesInModeThree)
     EXPECT_TRUE(prompts.asked.empty()) << "mode 3 never asks";
 }
 
-TEST_F(SendCaptureTest, StrangersShortcutsToFilesOutsideTheSavedFoldersStayUnasked)
+TEST_F(SendCaptureTest, StrangersShortcutsAreReportedInModeThreeAndAskedAboutInModeOne)
 {
     const test::TempDir home;
     const std::string key = (home / "id_key").string();
@@ -212,21 +228,30 @@ TEST_F(SendCaptureTest, StrangersShortcutsToFilesOutsideTheSavedFoldersStayUnask
     const std::string sibling = sandbox.Files().string() + "-sibling/x.pdf";
     const std::string link = (sandbox.Files() / "innocent.pdf").string();
     const std::string own = Original("own.pdf", "own file");
-    for (const int mode : {1, 3}) {
+    const std::string text = "The shortcut points outside the folders that attachments are saved to: ";
+    for (const int mode : {3, 1}) {
         SCOPED_TRACE(mode);
         const auto item =
             Mail({test::ShortcutAttachment(key, "id_key"), test::ShortcutAttachment(link, "a.pdf"),
                   test::ShortcutAttachment(sibling, "x.pdf"), test::ShortcutAttachment(own, "own.pdf")});
         capture.Options().ReplaceMode = static_cast<std::uint8_t>(mode);
+        prompts.confirmAnswers = {mrNo, mrNo, mrYes};
         Names refused;
         capture.OnShortcutRefused = [&](const std::string& msg) { refused.push_back(msg); };
         for (int i = 4; i >= 1; --i)
-            EXPECT_EQ(capture.ReplaceShortcut(item->Attachments(), i, true, false), i == 4);
-        EXPECT_EQ(test::AttachmentNames(*item), (Names{"id_key.qel", "a-pdf.qel", "x-pdf.qel", "own.pdf"}));
-        const std::string text = "The shortcut points outside the folders that attachments are saved to: ";
-        EXPECT_EQ(refused, (Names{text + sibling, text + link, text + key}));
+            EXPECT_EQ(capture.ReplaceShortcut(item->Attachments(), i, true, false), i == 4 || (mode == 1 && i == 1));
+        if (mode == 3) {
+            EXPECT_EQ(test::AttachmentNames(*item), (Names{"id_key.qel", "a-pdf.qel", "x-pdf.qel", "own.pdf"}));
+            EXPECT_EQ(refused, (Names{text + sibling, text + link, text + key}));
+            EXPECT_TRUE(prompts.asked.empty()) << "mode 3 never asks";
+        } else {
+            // The user decides on each, shown where the file really is: "Yes" sends the key.
+            EXPECT_EQ(test::AttachmentNames(*item), (Names{"a-pdf.qel", "x-pdf.qel", "own.pdf", "id_key"}));
+            EXPECT_TRUE(refused.empty());
+            EXPECT_EQ(prompts.asked, (Names{"confirm|x-pdf.qel|" + sibling, "confirm|a-pdf.qel|" + CanonicalPath(key),
+                                            "confirm|id_key.qel|" + CanonicalPath(key)}));
+        }
     }
-    EXPECT_TRUE(prompts.asked.empty());
 }
 
 TEST_F(SendCaptureTest, AskingShowsWhereTheFileReallyIsAndTheUserDecides)
@@ -240,14 +265,15 @@ TEST_F(SendCaptureTest, AskingShowsWhereTheFileReallyIsAndTheUserDecides)
     const auto item = Mail({test::ShortcutAttachment(outside, "b.txt"),
                             test::ShortcutAttachment((sandbox.Files() / "innocent.pdf").string(), "a.pdf")});
     capture.Options().ReplaceMode = 0;
-    prompts.confirmAnswers = {mrYesToAll};
+    prompts.confirmAnswers = {mrYesToAll, mrCancel};
     Names refused;
     capture.OnShortcutRefused = [&](const std::string& msg) { refused.push_back(msg); };
-    capture.ProcessItem(item);
-    // Answered for the first: it is attached; "Yes to all" does not take the unseen second.
-    EXPECT_EQ(prompts.asked, Names{"confirm|a-pdf.qel|" + CanonicalPath(key)});
+    EXPECT_THROW(capture.ProcessItem(item), EAbort);
+    // Answered for the first: it is attached; "Yes to all" does not take the unseen second,
+    // which is asked about, and "Cancel" there ends the whole send.
+    EXPECT_EQ(prompts.asked, (Names{"confirm|a-pdf.qel|" + CanonicalPath(key), "confirm|b-txt.qel|" + outside}));
     EXPECT_EQ(test::AttachmentNames(*item), (Names{"b-txt.qel", "a.pdf"}));
-    EXPECT_EQ(refused.size(), 1u);
+    EXPECT_TRUE(refused.empty());
 }
 
 TEST_F(SendCaptureTest, FolderOrDeviceTargetIsNotFoundWhenAsking)

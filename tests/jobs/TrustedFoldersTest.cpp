@@ -106,7 +106,7 @@ TEST_F(TrustedFoldersTest, RememberedListRoundTripsBoundedAndWithoutDuplicates)
     EXPECT_TRUE(loaded.Folders().empty());
 }
 
-TEST_F(TrustedFoldersTest, SettingsNameTheRememberedFoldersAndTheSaveDestinations)
+TEST_F(TrustedFoldersTest, SettingsNameTheRememberedFoldersButNoSaveDestination)
 {
     TRegistry reg(dir / "registry");
     RememberShortcutFolder(reg, P("via-link"));
@@ -116,8 +116,9 @@ TEST_F(TrustedFoldersTest, SettingsNameTheRememberedFoldersAndTheSaveDestination
     TAutoOptions rules;
     rules.Jobs().NewJob().SaveAttachments().DestPath = P("private");
     rules.SaveToRegistry(reg, RegKeyAuto);
-    EXPECT_EQ(LoadSavedFolders(reg).Folders(),
-              (Folders{CanonicalPath(P("saved")), CanonicalPath(P("savedX")), CanonicalPath(P("private"))}));
+    // A destination holds the files of every e-mail saved there, strangers' shortcuts could
+    // name any of them: only the record of the system's own shortcuts admits those.
+    EXPECT_EQ(LoadSavedFolders(reg).Folders(), (Folders{CanonicalPath(P("saved"))}));
 }
 
 }  // namespace
