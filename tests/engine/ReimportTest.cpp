@@ -125,9 +125,17 @@ TEST_F(ReimportTest, BatchPutsBackTheShortcutsOfAnyEarlierJobButNotAStrangers)
     save.AfterSaveMode = 1;
     engine.Execute();
     ASSERT_EQ(engine.FShortcutsCreated, 1);
+    // A copycat's shortcut to the very file that the job saved and recorded for "Own", and one
+    // into the destination that the job that only reimports still names in its inactive part.
+    std::string saved;
+    for (const auto& entry : fs::recursive_directory_iterator(elsewhere / "att"))
+        if (entry.is_regular_file()) saved = entry.path().string();
+    test::WriteFile(elsewhere / "att/other.pdf", "other");
+    Mail("Copycat", {test::ShortcutAttachment(saved, "invoice.pdf"),
+                     test::ShortcutAttachment((elsewhere / "att/other.pdf").string(), "other.pdf")});
 
     // The reimport saves nothing itself.
-    save = TOptions_SaveAttachments();
+    save.Active = false;
     engine.ManualOptions().Reimport().Active = true;
     TDMGlobal dm;
     dm.BatchMode = true;
@@ -135,11 +143,12 @@ TEST_F(ReimportTest, BatchPutsBackTheShortcutsOfAnyEarlierJobButNotAStrangers)
     engine.Execute();
     EXPECT_EQ(StoredAttachments(1), Texts{"report.pdf"});
     EXPECT_EQ(StoredAttachments(2), Texts{"invoice-pdf.qel"});
+    EXPECT_EQ(StoredAttachments(3), (Texts{"invoice-pdf.qel", "other-pdf.qel"}));
     EXPECT_EQ(engine.FAttsReimported, 1);
-    EXPECT_EQ(engine.FAttsSkipped, 1);
-    EXPECT_EQ(
-        errors,
-        Texts{"Stranger: The shortcut points outside the folders that attachments are saved to: " + key});
+    EXPECT_EQ(engine.FAttsSkipped, 3);
+    const std::string refused = "The shortcut points outside the folders that attachments are saved to: ";
+    EXPECT_EQ(errors, (Texts{"Copycat: " + refused + (elsewhere / "att/other.pdf").string(),
+                             "Copycat: " + refused + saved, "Stranger: " + refused + key}));
     EXPECT_TRUE(prompts.asked.empty());
 }
 

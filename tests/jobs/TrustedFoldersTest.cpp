@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "jobs/Options.h"
 #include "jobs/SearchPathList.h"
 #include "jobs/ShortcutFolders.h"
+#include "jobs/ShortcutRecord.h"
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/Registry.h"
 #include "tests/support/TempDir.h"
 
@@ -119,6 +123,74 @@ TEST_F(TrustedFoldersTest, SettingsNameTheRememberedFoldersButNoSaveDestination)
     // A destination holds the files of every e-mail saved there, strangers' shortcuts could
     // name any of them: only the record of the system's own shortcuts admits those.
     EXPECT_EQ(LoadSavedFolders(reg).Folders(), (Folders{CanonicalPath(P("saved"))}));
+}
+
+TEST_F(TrustedFoldersTest, RecordKeepsEveryWholeLineOfEveryWriter)
+{
+    const fs::path path = dir / "home" / "Shortcuts.txt";
+    fs::create_directories(path.parent_path());
+    test::WriteFile(dir / "odd\nna%0Ame.pdf", "odd");
+    const auto odd = IdentifyTarget(P("odd\nna%0Ame.pdf"));
+    const auto plain = IdentifyTarget(P("saved/a.pdf"));
+    ASSERT_TRUE(odd && plain);
+    TShortcutTarget email = *plain;
+    email.AttachedEmail = true;
+    TShortcutRecord::Append(path, {{ShortcutDigest("one"), *odd}});
+    TShortcutRecord::Append(path, {{ShortcutDigest("two"), *plain}, {ShortcutDigest("three"), email}});
+    // A line that a crash cut short is passed over; the lines after it still count.
+    std::ofstream(path, std::ios::app) << ShortcutDigest("four") << " 1 2 F";
+    TShortcutRecord::Append(path, {{ShortcutDigest("five"), *plain}});
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::group_write, fs::perms::none);
+
+    TShortcutRecord record = TShortcutRecord::Load(path);
+    EXPECT_EQ(record.Count(), 3u);
+    ASSERT_NE(record.Find(ShortcutDigest("one")), nullptr);
+    EXPECT_EQ(record.Find(ShortcutDigest("one"))->RealPath, odd->RealPath);
+    EXPECT_TRUE(IsSameTarget(P("odd\nna%0Ame.pdf"), *record.Find(ShortcutDigest("one"))));
+    EXPECT_TRUE(record.Find(ShortcutDigest("three"))->AttachedEmail);
+    EXPECT_FALSE(record.Find(ShortcutDigest("two"))->AttachedEmail);
+    EXPECT_EQ(record.Find(ShortcutDigest("four")), nullptr);
+    EXPECT_EQ(record.Find(ShortcutDigest("five")), nullptr) << "joined to the cut line";
+    EXPECT_EQ(record.Find(ShortcutDigest("six")), nullptr);
+    // A file put in the recorded one's place is another file, under the same name or not.
+    test::WriteFile(P("saved/new.pdf"), "x");
+    fs::rename(P("saved/new.pdf"), P("saved/a.pdf"));
+    EXPECT_FALSE(IsSameTarget(P("saved/a.pdf"), *record.Find(ShortcutDigest("two"))));
+    EXPECT_FALSE(IsSameTarget(P("via-link/c.pdf"), *record.Find(ShortcutDigest("two"))));
+}
+
+TEST_F(TrustedFoldersTest, RecordIsStartedOnceAndRefusedWhenOthersMayWriteIt)
+{
+    const fs::path path = dir / "Shortcuts.txt";
+    const TShortcutRecord started = TShortcutRecord::Load(path);
+    EXPECT_TRUE(started.Predates(P("saved/a.pdf"))) << "made before the record";
+    EXPECT_FALSE(started.Predates(P("missing.pdf")));
+    const std::string header = test::ReadFile(path);
+    TShortcutRecord::Append(path, {{ShortcutDigest("x"), *IdentifyTarget(P("saved/a.pdf"))}});
+    EXPECT_EQ(test::ReadFile(path).substr(0, header.size()), header) << "the start stays";
+    EXPECT_EQ(TShortcutRecord::Load(path).Started().tv_nsec, started.Started().tv_nsec);
+
+    test::WriteFile(path, "Trovanta shortcut record 1 1000 0\n");
+    EXPECT_FALSE(TShortcutRecord::Load(path).Predates(P("saved/a.pdf"))) << "made after the record";
+    fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
+    EXPECT_THROW(TShortcutRecord::Load(path), Exception);
+    EXPECT_THROW(TShortcutRecord::Append(path, {{ShortcutDigest("y"), *IdentifyTarget(P("saved/a.pdf"))}}),
+                 Exception);
+}
+
+TEST_F(TrustedFoldersTest, FoldersOfTheSettingsAreExpandedBeforeTheyAreCompared)
+{
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", P("saved").c_str(), 1);
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(P(""));
+    TTrustedFolders trusted;
+    trusted.Add("~/sub");
+    trusted.Add("private");
+    fs::current_path(oldCwd);
+    ::setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(trusted.Folders(), (Folders{CanonicalPath(P("saved/sub")), CanonicalPath(P("private"))}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <chrono>
 #include <fstream>
@@ -235,6 +236,41 @@ TEST_F(StorageTest, AttachmentAddCopiesTheBytesWithSniffedType)
     EXPECT_NE(test::ReadFile(OnlyFile("Inbox")).find("Content-Type: application/pdf"), std::string::npos);
 }
 
+TEST_F(StorageTest, AttachedFilesAreTypedByNameAndBytesAndUtf8TextSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* type;
+    };
+    // A character across the end of the first 64 KiB read.
+    const std::string bigUtf8 = std::string(65535, 'a') + "\xC3\xA9" + std::string(100, 'b');
+    const Case cases[] = {
+        {"notes.txt", "Gr\xC3\xBC\xC3\x9F""e \xE6\x9D\xB1\xE4\xBA\xAC\n", "text/plain; charset=utf-8"},
+        {"long.txt", bigUtf8, "text/plain; charset=utf-8"},
+        {"latin.txt", "caf\xE9\n", "text/plain; name="},
+        {"nul.txt", std::string("a\0b", 3), "text/plain; name="},
+        {"photo.png", "\x89PNG damaged", "image/png"},
+        {"report.docx", std::string("PK\x03\x04", 4) + std::string(40, '\0'),
+         "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"noname", std::string("\x01\x02\xFF\xFE", 4), "application/octet-stream"},
+    };
+    store_.Add("Inbox", test::SimpleMessage("plain"));
+    auto item = InboxItem(1);
+    for (const Case& c : cases) {
+        test::WriteFile(dir_ / c.name, c.bytes);
+        item->Attachments()->Add((dir_ / c.name).string(), olByValue);
+    }
+    item->Save();
+    const std::string stored = test::ReadFile(OnlyFile("Inbox"));
+    for (const Case& c : cases) {
+        const std::size_t at = stored.find(std::string("filename=") + c.name + "\n");
+        ASSERT_NE(at, std::string::npos) << c.name;
+        const std::size_t type = stored.rfind("Content-Type: ", at);
+        EXPECT_EQ(stored.substr(type + 14, std::strlen(c.type)), c.type) << c.name;
+    }
+}
+
 TEST_F(StorageTest, SaveAsFileTakesANameOfTheFullLength)
 {
     test::TestMessage m;
@@ -274,6 +310,19 @@ TEST_F(StorageTest, AttachmentNamesAndAttachedMail)
     EXPECT_EQ(opened->Body(), "inner body\r\n");
     EXPECT_EQ(opened->Parent(), nullptr);
     opened->Delete();
+
+    // A message file attached as an item is an attached e-mail again, for every mail reader.
+    const auto msg = dir_ / "inner.msg";
+    atts->Item(2)->SaveAsFile(msg.string());
+    EXPECT_EQ(atts->Add(msg.string(), olEmbeddedItem)->DisplayName(), "Inner subject");
+    EXPECT_THROW(atts->Add(msg.string(), 4), ComError);
+    InboxItem(1)->Save();
+    const auto reread = InboxItem(1)->Attachments();
+    ASSERT_EQ(reread->Count(), 4);
+    EXPECT_EQ(reread->Item(4)->Type(), olEmbeddedItem);
+    EXPECT_EQ(reread->Item(4)->DisplayName(), "Inner subject");
+    EXPECT_NE(test::ReadFile(OnlyFile("Inbox")).rfind("Content-Type: message/rfc822"),
+              test::ReadFile(OnlyFile("Inbox")).find("Content-Type: message/rfc822"));
 }
 
 TEST_F(StorageTest, WalkFromLastToFirstWithMovesCopiesAndDeletes)
