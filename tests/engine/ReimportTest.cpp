@@ -5,11 +5,14 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/MaskExpansion.h"
 #include "jobs/DM_Global.h"
 #include "tests/engine/JobTestSupport.h"
 #include "tests/engine/ShortcutTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace fs = std::filesystem;
 using namespace prompt;
@@ -223,6 +226,121 @@ TEST_F(ReimportTest, CancelEndsOnlyThatItem)
     EXPECT_EQ(StoredAttachments(), (Texts{"two-txt.qel", "gone-pdf.qel"})) << "nothing of it was stored";
     EXPECT_EQ(engine.FAttsReimported, 1);
     EXPECT_EQ(engine.FEmailsMoved, 1);
+}
+
+/// Own shortcuts made under "~/", a relative and an absolute destination with per-sender
+/// folders, and strangers' shortcuts of every kind, for the reimport in modes 3 and 1.
+class ReimportTrustTest : public ReimportTest {
+protected:
+    ReimportTrustTest()
+    {
+        env.Set("HOME", home.Path().string());
+        fs::create_directories(home / "work");
+        fs::current_path(home / "work");  // a relative destination lies here
+    }
+    ~ReimportTrustTest() override { fs::current_path(oldCwd); }
+
+    void SelectSubjects(const std::string& mask)
+    {
+        TOptions_Filter& filter = engine.ManualOptions().Filter();
+        filter.Active = true;
+        filter.SubjectIncl().Clear();
+        filter.SubjectIncl().Add(mask);
+    }
+    /// Saves the attachments of the e-mails whose subjects match `mask` with shortcuts.
+    void SaveWithShortcuts(const std::string& mask, const std::string& dest, const std::string& fileMask)
+    {
+        SelectSubjects(mask);
+        engine.ManualOptions().Reimport().Active = false;
+        TOptions_SaveAttachments& save = engine.ManualOptions().SaveAttachments();
+        save.Active = true;
+        save.DestPath = dest;
+        save.Mask = fileMask;
+        save.AfterSaveMode = 1;
+        engine.Execute();
+    }
+    /// Where the file of that name was saved.
+    fs::path SavedFile(const std::string& name) const
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(home.Path()))
+            if (entry.path().filename() == name) return entry.path();
+        return {};
+    }
+    /// Strangers' shortcuts, one e-mail each, subjects starting with `prefix`.
+    void StrangersMails(const std::string& prefix)
+    {
+        test::WriteFile(home / "secret.txt", "secret");
+        test::WriteFile(home / ".ssh/id_rsa", "key");
+        const fs::path senderFolder = SavedFile(prefix + "0.pdf").parent_path();
+        test::WriteFile(senderFolder / "left.pdf", "another e-mail's attachment");
+        fs::create_symlink(home / "secret.txt", senderFolder / (prefix + "link.pdf"));
+        const std::pair<const char*, fs::path> targets[] = {
+            {"outside", home / "secret.txt"},
+            {"inside a save folder", senderFolder / "left.pdf"},
+            {"another e-mail's file", SavedFile(prefix + "1.pdf")},
+            {"inside the inactive part's destination", home / "work/notes.txt"},
+            {"through a link", senderFolder / (prefix + "link.pdf")},
+            {"to a dot folder", home / ".ssh/id_rsa"}};
+        test::WriteFile(home / "work/notes.txt", "notes");
+        for (const auto& [label, target] : targets)
+            Mail(prefix + " stranger " + label, {test::ShortcutAttachment(target.string(), "invoice.pdf")});
+    }
+    /// Reimports the e-mails of `prefix` (the inactive save part names the home folder) and
+    /// counts the own shortcuts that stayed and the strangers' ones that came back.
+    std::pair<int, int> Reimport(const std::string& prefix)
+    {
+        SelectSubjects(prefix + " *");
+        engine.ManualOptions().Reimport().Active = true;
+        TOptions_SaveAttachments& save = engine.ManualOptions().SaveAttachments();
+        save.Active = false;
+        save.DestPath = "work";
+        engine.Execute();
+        store.Open();
+        int ownRefused = 0, strangersAdmitted = 0;
+        const auto items = store.Folder("Inbox")->Items();
+        for (int i = 1; i <= items->Count(); ++i) {
+            const std::string subject = items->Item(i)->Subject();
+            if (!subject.starts_with(prefix + " ")) continue;
+            const bool isShortcut = ExtractExtension(test::AttachmentNames(*items->Item(i)).at(0)) == ".qel";
+            if (subject.find("stranger") != std::string::npos) strangersAdmitted += !isShortcut;
+            else ownRefused += isShortcut;
+        }
+        return {strangersAdmitted, ownRefused};
+    }
+
+    test::TempDir home;
+    test::ScopedEnvironment env;
+    const fs::path oldCwd = fs::current_path();
+};
+
+TEST_F(ReimportTrustTest, OnlyTheSystemsOwnShortcutsComeBackUnaskedInModesThreeAndOne)
+{
+    const std::pair<const char*, const char*> dests[] = {
+        {"~/att", "[SE]\\[FE]"}, {"rel/att", "[FE]"}, {"", "[SE]\\[FE]"}};
+    for (const std::string prefix : {"M3", "M1"})
+        for (int i = 0; i < 3; ++i)
+            Mail(prefix + " own " + std::to_string(i), {{prefix + std::to_string(i) + ".pdf", "own " + prefix}});
+    FolderJob("Inbox");
+    for (int i = 0; i < 3; ++i) {
+        const std::string dest = *dests[i].first ? dests[i].first : (home / "abs").string();
+        SaveWithShortcuts("* own " + std::to_string(i), dest, dests[i].second);
+    }
+    ASSERT_EQ(engine.FShortcutsCreated, 2);  // the counters are those of the last run
+    StrangersMails("M3");
+    StrangersMails("M1");
+
+    TDMGlobal dm;
+    dm.BatchMode = true;
+    engine.SetDMGlobal(&dm);
+    EXPECT_EQ(Reimport("M3"), std::make_pair(0, 0)) << "strangers admitted, own refused";
+    EXPECT_EQ(errors.size(), 6u);
+    EXPECT_TRUE(prompts.asked.empty());
+
+    engine.SetDMGlobal(nullptr);
+    prompts.confirmAnswers.assign(6, mrNo);
+    EXPECT_EQ(Reimport("M1"), std::make_pair(0, 0)) << "strangers admitted, own refused";
+    EXPECT_EQ(prompts.asked.size(), 6u) << "each stranger's shortcut is asked about";
+    EXPECT_EQ(errors.size(), 6u);
 }
 
 }  // namespace
