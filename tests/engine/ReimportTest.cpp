@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -341,6 +342,36 @@ TEST_F(ReimportTrustTest, OnlyTheSystemsOwnShortcutsComeBackUnaskedInModesThreeA
     EXPECT_EQ(Reimport("M1"), std::make_pair(0, 0)) << "strangers admitted, own refused";
     EXPECT_EQ(prompts.asked.size(), 6u) << "each stranger's shortcut is asked about";
     EXPECT_EQ(errors.size(), 6u);
+}
+
+TEST_F(ReimportTrustTest, AttachmentsComeBackAsTheyLeft)
+{
+    test::TestMessage m;
+    m.subject = "Papers for Monday";
+    m.attachments = {{"notes.txt", "Gr\xC3\xBC\xC3\x9F""e\n", "text/plain; charset=utf-8"},
+                     {"a: b.pdf", "%PDF-1.4 x", "application/pdf"}};
+    m.attachedMessages = {test::SimpleMessage("Re: budget: final", "We agree.\n")};
+    store.Builder().Add("Inbox", test::MessageText(m));
+    FolderJob("Inbox");
+    SaveWithShortcuts("*", (home / "att").string(), "[FE]");
+    ASSERT_EQ(engine.FShortcutsCreated, 3);
+    TDMGlobal dm;
+    dm.BatchMode = true;
+    engine.SetDMGlobal(&dm);
+    EXPECT_EQ(Reimport("Papers"), std::make_pair(0, 0));
+    EXPECT_EQ(engine.FAttsReimported, 3);
+
+    const auto item = store.Folder("Inbox")->Items()->Item(1);
+    const auto atts = item->Attachments();
+    ASSERT_EQ(atts->Count(), 3);
+    Texts shown;
+    for (int i = 1; i <= 3; ++i)
+        shown.push_back(atts->Item(i)->DisplayName() + (atts->Item(i)->Type() == outlook::olEmbeddedItem ? " (e-mail)" : ""));
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (Texts{"Re: budget: final (e-mail)", "a: b.pdf", "notes.txt"}));
+    const auto files = store.Builder().Files("Inbox");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(test::ReadFile(files[0]).find("text/plain; charset=utf-8"), std::string::npos);
 }
 
 }  // namespace
