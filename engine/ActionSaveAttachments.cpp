@@ -131,7 +131,8 @@ void TEmailProcessor::SaveItemAttachments(const ComPtr<outlook::IOutlookItem>& S
             continue;
         }
         ++Saved;
-        if (TopLevel) AfterSave(atts, att, savedPath, name, Part, Removed, Shortcuts, type == outlook::olEmbeddedItem);
+        if (TopLevel)
+            AfterSave(atts, att, savedPath, name, Part, Removed, Shortcuts, type == outlook::olEmbeddedItem);
     }
 }
 
@@ -180,7 +181,8 @@ void TEmailProcessor::AfterSave(const ComPtr<outlook::IAttachments>& Atts,
     }
 }
 
-void TEmailProcessor::NoteShortcut(const std::string& LinkFile, const std::string& SavedPath, bool AttachedEmail)
+void TEmailProcessor::NoteShortcut(const std::string& LinkFile, const std::string& SavedPath,
+                                   bool AttachedEmail)
 {
     std::optional<TShortcutTarget> target = IdentifyTarget(SavedPath);
     if (!target) throw Exception(ShortcutErrorText);

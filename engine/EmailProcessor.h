@@ -210,8 +210,9 @@ protected:
                              std::int32_t& NotSaved, std::int32_t& Removed, std::int32_t& Shortcuts, int Depth);
     /// What happens to a saved attachment of the e-mail itself: nothing, a shortcut, removal.
     void AfterSave(const ComPtr<outlook::IAttachments>& Atts, const ComPtr<outlook::IAttachment>& Att,
-                   const std::string& SavedPath, const std::string& Name, const TOptions_SaveAttachments& Part,
-                   std::int32_t& Removed, std::int32_t& Shortcuts, bool AttachedEmail);
+                   const std::string& SavedPath, const std::string& Name,
+                   const TOptions_SaveAttachments& Part, std::int32_t& Removed, std::int32_t& Shortcuts,
+                   bool AttachedEmail);
     /// Notes the shortcut LinkFile, made for the file SavedPath, for the record of the
     /// system's own shortcuts; it is written there with the saved files (RecordNewShortcuts).
     void NoteShortcut(const std::string& LinkFile, const std::string& SavedPath, bool AttachedEmail);

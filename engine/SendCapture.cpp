@@ -108,7 +108,8 @@ void AttachOriginal(outlook::IAttachments& attachments, const std::string& sourc
     // The link is made to the file itself, never to a symbolic link that Source may be.
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, copy.Path().c_str(), AT_SYMLINK_FOLLOW) != 0)
         FileCopy(source, copy.Path(), true);
-    attachments.Add(copy.Path(), attachedEmail ? outlook::olEmbeddedItem : outlook::olByValue, std::nullopt, name);
+    attachments.Add(copy.Path(), attachedEmail ? outlook::olEmbeddedItem : outlook::olByValue, std::nullopt,
+                    name);
 }
 
 }  // namespace

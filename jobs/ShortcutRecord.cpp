@@ -139,7 +139,8 @@ UniqueFd OpenForAppend(const fs::path& path)
 std::string ShortcutDigest(std::string_view Bytes)
 {
     const std::unique_ptr<gchar, decltype(&g_free)> hex(
-        g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(Bytes.data()), Bytes.size()),
+        g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(Bytes.data()),
+                                    Bytes.size()),
         &g_free);
     return std::string(hex.get(), kDigestChars);
 }
@@ -149,7 +150,7 @@ std::string ShortcutFileDigest(const std::string& Path)
     const UniqueFd fd = OpenRegularFile(Path);
     if (!fd) RaiseLastOSError(Path);
     const std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256),
-                                                                    &g_checksum_free);
+                                                                     &g_checksum_free);
     char chunk[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
@@ -172,7 +173,8 @@ std::optional<TShortcutTarget> IdentifyTarget(const std::string& Path)
 bool IsSameTarget(const std::string& Path, const TShortcutTarget& Target)
 {
     const auto now = IdentifyTarget(Path);
-    return now && now->RealPath == Target.RealPath && now->Device == Target.Device && now->Inode == Target.Inode;
+    return now && now->RealPath == Target.RealPath && now->Device == Target.Device &&
+           now->Inode == Target.Inode;
 }
 
 fs::path TShortcutRecord::DefaultPath()

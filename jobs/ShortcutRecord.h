@@ -58,8 +58,7 @@ public:
 
     /// Appends Entries (digest and target) to the record at Path, started when missing, and
     /// flushes them to disk. Raises EOSError when they cannot be written.
-    static void Append(const std::filesystem::path& Path,
-                       const TShortcutEntries& Entries);
+    static void Append(const std::filesystem::path& Path, const TShortcutEntries& Entries);
 
     /// When the record was started: files older than this may come from shortcuts that an
     /// earlier version made without recording them.

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <system_error>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "jobs/FileTools.h"
 #include "jobs/SearchPathList.h"

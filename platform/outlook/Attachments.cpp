@@ -91,7 +91,8 @@ public:
         // Plain and HTML messages have no place for an attachment in the text: it goes at the end.
         if (type != olByValue && type != olEmbeddedItem)
             Fail("Only files (type 1) and e-mails saved as files (type 5) can be attached.");
-        return MakeCom<AttachmentImpl>(holder_, item_, item_.AddAttachment(path, displayName, type == olEmbeddedItem));
+        return MakeCom<AttachmentImpl>(holder_, item_,
+                                       item_.AddAttachment(path, displayName, type == olEmbeddedItem));
     }
 
 private:
@@ -121,7 +122,8 @@ GObjectPtr<GMimeMessage> ReadMessageFile(const std::string& path)
 GObjectPtr<GMimeObject> MakeMessagePart(const std::string& path)
 {
     const GObjectPtr<GMimeMessage> message = ReadMessageFile(path);
-    auto part = GObjectPtr<GMimeMessagePart>::Adopt(g_mime_message_part_new_with_message("rfc822", message.get()));
+    auto part =
+        GObjectPtr<GMimeMessagePart>::Adopt(g_mime_message_part_new_with_message("rfc822", message.get()));
     g_mime_object_set_disposition(GMIME_OBJECT(part.get()), GMIME_DISPOSITION_ATTACHMENT);
     return GObjectPtr<GMimeObject>::Retain(GMIME_OBJECT(part.get()));
 }
@@ -188,12 +190,13 @@ void ItemImpl::RemoveAttachment(const AttachmentStatePtr& attachment)
     attachmentsChanged_ = true;
 }
 
-AttachmentStatePtr ItemImpl::AddAttachment(const std::string& path, const std::optional<std::string>& displayName,
-                                           bool embedded)
+AttachmentStatePtr ItemImpl::AddAttachment(const std::string& path,
+                                           const std::optional<std::string>& displayName, bool embedded)
 {
     CheckAlive();
     AttachmentList();
-    auto part = embedded ? MakeMessagePart(path) : MakeFilePart(path, std::filesystem::path(path).filename().string());
+    auto part = embedded ? MakeMessagePart(path)
+                         : MakeFilePart(path, std::filesystem::path(path).filename().string());
     InsertAttachmentPart(FullMessage(), part.get(), -1);
     auto state = std::make_shared<AttachmentState>();
     state->ref.part = std::move(part);

@@ -350,8 +350,8 @@ FileMediaType MediaTypeOfFile(int fd, const std::string& fileName)
         g_content_type_guess(fileName.empty() ? nullptr : fileName.c_str(),
                              reinterpret_cast<const guchar*>(head.data()), head.size(), nullptr),
         &g_free);
-    const std::unique_ptr<gchar, decltype(&g_free)> mime(type ? g_content_type_get_mime_type(type.get()) : nullptr,
-                                                         &g_free);
+    const std::unique_ptr<gchar, decltype(&g_free)> mime(
+        type ? g_content_type_get_mime_type(type.get()) : nullptr, &g_free);
     const std::string media = mime ? mime.get() : "application/octet-stream";
     return {media, media.starts_with("text/") && IsUtf8File(fd)};
 }
@@ -619,8 +619,7 @@ GObjectPtr<GMimeObject> MakeAttachmentPart(int fd, const std::string& fileName)
     const FileMediaType media = MediaTypeOfFile(fd, fileName);
     const auto [type, subtype] = SplitMediaType(media.type);
     auto part = GObjectPtr<GMimePart>::Adopt(g_mime_part_new_with_type(type.c_str(), subtype.c_str()));
-    if (media.utf8)
-        g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", "utf-8");
+    if (media.utf8) g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", "utf-8");
     auto wrapper = GObjectPtr<GMimeDataWrapper>::Adopt(
         g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(part.get(), wrapper.get());

@@ -303,8 +303,10 @@ protected:
             const std::string subject = items->Item(i)->Subject();
             if (!subject.starts_with(prefix + " ")) continue;
             const bool isShortcut = ExtractExtension(test::AttachmentNames(*items->Item(i)).at(0)) == ".qel";
-            if (subject.find("stranger") != std::string::npos) strangersAdmitted += !isShortcut;
-            else ownRefused += isShortcut;
+            if (subject.find("stranger") != std::string::npos)
+                strangersAdmitted += !isShortcut;
+            else
+                ownRefused += isShortcut;
         }
         return {strangersAdmitted, ownRefused};
     }
@@ -320,7 +322,8 @@ TEST_F(ReimportTrustTest, OnlyTheSystemsOwnShortcutsComeBackUnaskedInModesThreeA
         {"~/att", "[SE]\\[FE]"}, {"rel/att", "[FE]"}, {"", "[SE]\\[FE]"}};
     for (const std::string prefix : {"M3", "M1"})
         for (int i = 0; i < 3; ++i)
-            Mail(prefix + " own " + std::to_string(i), {{prefix + std::to_string(i) + ".pdf", "own " + prefix}});
+            Mail(prefix + " own " + std::to_string(i),
+                 {{prefix + std::to_string(i) + ".pdf", "own " + prefix}});
     FolderJob("Inbox");
     for (int i = 0; i < 3; ++i) {
         const std::string dest = *dests[i].first ? dests[i].first : (home / "abs").string();
@@ -348,7 +351,10 @@ TEST_F(ReimportTrustTest, AttachmentsComeBackAsTheyLeft)
 {
     test::TestMessage m;
     m.subject = "Papers for Monday";
-    m.attachments = {{"notes.txt", "Gr\xC3\xBC\xC3\x9F""e\n", "text/plain; charset=utf-8"},
+    m.attachments = {{"notes.txt",
+                      "Gr\xC3\xBC\xC3\x9F"
+                      "e\n",
+                      "text/plain; charset=utf-8"},
                      {"a: b.pdf", "%PDF-1.4 x", "application/pdf"}};
     m.attachedMessages = {test::SimpleMessage("Re: budget: final", "We agree.\n")};
     store.Builder().Add("Inbox", test::MessageText(m));
@@ -366,7 +372,8 @@ TEST_F(ReimportTrustTest, AttachmentsComeBackAsTheyLeft)
     ASSERT_EQ(atts->Count(), 3);
     Texts shown;
     for (int i = 1; i <= 3; ++i)
-        shown.push_back(atts->Item(i)->DisplayName() + (atts->Item(i)->Type() == outlook::olEmbeddedItem ? " (e-mail)" : ""));
+        shown.push_back(atts->Item(i)->DisplayName() +
+                        (atts->Item(i)->Type() == outlook::olEmbeddedItem ? " (e-mail)" : ""));
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (Texts{"Re: budget: final (e-mail)", "a: b.pdf", "notes.txt"}));
     const auto files = store.Builder().Files("Inbox");

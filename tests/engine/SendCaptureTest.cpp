@@ -142,8 +142,9 @@ TEST_F(SendCaptureTest, OriginalNameComesBackWholeFromTheShortcut)
     unnamed.fileName = "my-notes.qel";
     // A shortcut without a description (from elsewhere) is named after its own name.
     unnamed.content = LinkWithoutDescription(target);
-    const auto item = Mail({test::ShortcutAttachment(target, "a.b.c"), test::ShortcutAttachment(target, "my-notes"),
-                            test::ShortcutAttachment(target, "Re: budget: final.msg"), bare, unnamed});
+    const auto item =
+        Mail({test::ShortcutAttachment(target, "a.b.c"), test::ShortcutAttachment(target, "my-notes"),
+              test::ShortcutAttachment(target, "Re: budget: final.msg"), bare, unnamed});
     EXPECT_EQ(test::AttachmentNames(*item)[3], "NA.qel") << "a nameless file's shortcut";
     capture.Options().ReplaceMode = 1;
     capture.ProcessItem(item);
@@ -239,17 +240,20 @@ TEST_F(SendCaptureTest, StrangersShortcutsAreReportedInModeThreeAndAskedAboutInM
         Names refused;
         capture.OnShortcutRefused = [&](const std::string& msg) { refused.push_back(msg); };
         for (int i = 4; i >= 1; --i)
-            EXPECT_EQ(capture.ReplaceShortcut(item->Attachments(), i, true, false), i == 4 || (mode == 1 && i == 1));
+            EXPECT_EQ(capture.ReplaceShortcut(item->Attachments(), i, true, false),
+                      i == 4 || (mode == 1 && i == 1));
         if (mode == 3) {
-            EXPECT_EQ(test::AttachmentNames(*item), (Names{"id_key.qel", "a-pdf.qel", "x-pdf.qel", "own.pdf"}));
+            EXPECT_EQ(test::AttachmentNames(*item),
+                      (Names{"id_key.qel", "a-pdf.qel", "x-pdf.qel", "own.pdf"}));
             EXPECT_EQ(refused, (Names{text + sibling, text + link, text + key}));
             EXPECT_TRUE(prompts.asked.empty()) << "mode 3 never asks";
         } else {
             // The user decides on each, shown where the file really is: "Yes" sends the key.
             EXPECT_EQ(test::AttachmentNames(*item), (Names{"a-pdf.qel", "x-pdf.qel", "own.pdf", "id_key"}));
             EXPECT_TRUE(refused.empty());
-            EXPECT_EQ(prompts.asked, (Names{"confirm|x-pdf.qel|" + sibling, "confirm|a-pdf.qel|" + CanonicalPath(key),
-                                            "confirm|id_key.qel|" + CanonicalPath(key)}));
+            EXPECT_EQ(prompts.asked,
+                      (Names{"confirm|x-pdf.qel|" + sibling, "confirm|a-pdf.qel|" + CanonicalPath(key),
+                             "confirm|id_key.qel|" + CanonicalPath(key)}));
         }
     }
 }
@@ -271,7 +275,8 @@ TEST_F(SendCaptureTest, AskingShowsWhereTheFileReallyIsAndTheUserDecides)
     EXPECT_THROW(capture.ProcessItem(item), EAbort);
     // Answered for the first: it is attached; "Yes to all" does not take the unseen second,
     // which is asked about, and "Cancel" there ends the whole send.
-    EXPECT_EQ(prompts.asked, (Names{"confirm|a-pdf.qel|" + CanonicalPath(key), "confirm|b-txt.qel|" + outside}));
+    EXPECT_EQ(prompts.asked,
+              (Names{"confirm|a-pdf.qel|" + CanonicalPath(key), "confirm|b-txt.qel|" + outside}));
     EXPECT_EQ(test::AttachmentNames(*item), (Names{"b-txt.qel", "a.pdf"}));
     EXPECT_TRUE(refused.empty());
 }

@@ -6,10 +6,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -246,7 +246,10 @@ TEST_F(StorageTest, AttachedFilesAreTypedByNameAndBytesAndUtf8TextSaysSo)
     // A character across the end of the first 64 KiB read.
     const std::string bigUtf8 = std::string(65535, 'a') + "\xC3\xA9" + std::string(100, 'b');
     const Case cases[] = {
-        {"notes.txt", "Gr\xC3\xBC\xC3\x9F""e \xE6\x9D\xB1\xE4\xBA\xAC\n", "text/plain; charset=utf-8"},
+        {"notes.txt",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE6\x9D\xB1\xE4\xBA\xAC\n",
+         "text/plain; charset=utf-8"},
         {"long.txt", bigUtf8, "text/plain; charset=utf-8"},
         {"latin.txt", "caf\xE9\n", "text/plain; name="},
         {"nul.txt", std::string("a\0b", 3), "text/plain; name="},
