@@ -122,12 +122,14 @@ void StartRecord(const fs::path& path)
     SyncFolder(path.parent_path());
 }
 
-UniqueFd OpenForAppend(const fs::path& path)
+/// The record opened with `flags`, started first when it is missing, and checked.
+UniqueFd OpenRecord(const fs::path& path, int flags)
 {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+    flags |= O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    UniqueFd fd(::open(path.c_str(), flags));
     if (!fd && errno == ENOENT) {
         StartRecord(path);
-        fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+        fd.Reset(::open(path.c_str(), flags));
     }
     if (!fd) RaiseLastOSError(path.string());
     CheckOwnFile(fd.Get(), path);
@@ -135,15 +137,6 @@ UniqueFd OpenForAppend(const fs::path& path)
 }
 
 }  // namespace
-
-std::string ShortcutDigest(std::string_view Bytes)
-{
-    const std::unique_ptr<gchar, decltype(&g_free)> hex(
-        g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(Bytes.data()),
-                                    Bytes.size()),
-        &g_free);
-    return std::string(hex.get(), kDigestChars);
-}
 
 std::string ShortcutFileDigest(const std::string& Path)
 {
@@ -186,13 +179,7 @@ TShortcutRecord TShortcutRecord::Load(const fs::path& Path)
 {
     TShortcutRecord record;
     record.FPath = Path;
-    UniqueFd fd(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (!fd && errno == ENOENT) {
-        StartRecord(Path);
-        fd.Reset(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    }
-    if (!fd) RaiseLastOSError(Path.string());
-    CheckOwnFile(fd.Get(), Path);
+    const UniqueFd fd = OpenRecord(Path, O_RDONLY);
     std::istringstream in(ReadAll(fd.Get(), Path));
     std::string line;
     std::getline(in, line);
@@ -209,7 +196,7 @@ void TShortcutRecord::Append(const fs::path& Path, const TShortcutEntries& Entri
     if (Entries.empty()) return;
     std::string lines;
     for (const auto& [digest, target] : Entries) lines += EntryLine(digest, target);
-    const UniqueFd fd = OpenForAppend(Path);
+    const UniqueFd fd = OpenRecord(Path, O_WRONLY | O_APPEND);
     // One write under the lock: lines of processes appending at once never mix.
     if (::flock(fd.Get(), LOCK_EX) != 0) RaiseLastOSError(Path.string());
     WriteAllOrThrow(fd.Get(), lines, Path);

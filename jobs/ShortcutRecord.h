@@ -17,14 +17,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-/// A digest of a shortcut file's bytes: the first 128 bits of their SHA-256, in hex.
-std::string ShortcutDigest(std::string_view Bytes);
-/// The same of the file at Path, read in pieces; raises EOSError when it cannot be read.
+/// A digest of the bytes of the shortcut file at Path: the first 128 bits of their SHA-256, in
+/// hex. Raises EOSError when the file cannot be read.
 std::string ShortcutFileDigest(const std::string& Path);
 
 /// What a shortcut's target was when the shortcut was made.

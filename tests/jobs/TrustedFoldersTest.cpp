@@ -24,6 +24,12 @@ using Folders = std::vector<std::string>;
 
 namespace {
 
+/// A digest as the record holds one.
+std::string Digest(char c)
+{
+    return std::string(32, c);
+}
+
 class TrustedFoldersTest : public ::testing::Test {
 protected:
     TrustedFoldersTest()
@@ -135,28 +141,28 @@ TEST_F(TrustedFoldersTest, RecordKeepsEveryWholeLineOfEveryWriter)
     ASSERT_TRUE(odd && plain);
     TShortcutTarget email = *plain;
     email.AttachedEmail = true;
-    TShortcutRecord::Append(path, {{ShortcutDigest("one"), *odd}});
-    TShortcutRecord::Append(path, {{ShortcutDigest("two"), *plain}, {ShortcutDigest("three"), email}});
+    TShortcutRecord::Append(path, {{Digest('1'), *odd}});
+    TShortcutRecord::Append(path, {{Digest('2'), *plain}, {Digest('3'), email}});
     // A line that a crash cut short is passed over; the lines after it still count.
-    std::ofstream(path, std::ios::app) << ShortcutDigest("four") << " 1 2 F";
-    TShortcutRecord::Append(path, {{ShortcutDigest("five"), *plain}});
+    std::ofstream(path, std::ios::app) << Digest('4') << " 1 2 F";
+    TShortcutRecord::Append(path, {{Digest('5'), *plain}});
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::group_write, fs::perms::none);
 
     TShortcutRecord record = TShortcutRecord::Load(path);
     EXPECT_EQ(record.Count(), 3u);
-    ASSERT_NE(record.Find(ShortcutDigest("one")), nullptr);
-    EXPECT_EQ(record.Find(ShortcutDigest("one"))->RealPath, odd->RealPath);
-    EXPECT_TRUE(IsSameTarget(P("odd\nna%0Ame.pdf"), *record.Find(ShortcutDigest("one"))));
-    EXPECT_TRUE(record.Find(ShortcutDigest("three"))->AttachedEmail);
-    EXPECT_FALSE(record.Find(ShortcutDigest("two"))->AttachedEmail);
-    EXPECT_EQ(record.Find(ShortcutDigest("four")), nullptr);
-    EXPECT_EQ(record.Find(ShortcutDigest("five")), nullptr) << "joined to the cut line";
-    EXPECT_EQ(record.Find(ShortcutDigest("six")), nullptr);
+    ASSERT_NE(record.Find(Digest('1')), nullptr);
+    EXPECT_EQ(record.Find(Digest('1'))->RealPath, odd->RealPath);
+    EXPECT_TRUE(IsSameTarget(P("odd\nna%0Ame.pdf"), *record.Find(Digest('1'))));
+    EXPECT_TRUE(record.Find(Digest('3'))->AttachedEmail);
+    EXPECT_FALSE(record.Find(Digest('2'))->AttachedEmail);
+    EXPECT_EQ(record.Find(Digest('4')), nullptr);
+    EXPECT_EQ(record.Find(Digest('5')), nullptr) << "joined to the cut line";
+    EXPECT_EQ(record.Find(Digest('6')), nullptr);
     // A file put in the recorded one's place is another file, under the same name or not.
     test::WriteFile(P("saved/new.pdf"), "x");
     fs::rename(P("saved/new.pdf"), P("saved/a.pdf"));
-    EXPECT_FALSE(IsSameTarget(P("saved/a.pdf"), *record.Find(ShortcutDigest("two"))));
-    EXPECT_FALSE(IsSameTarget(P("via-link/c.pdf"), *record.Find(ShortcutDigest("two"))));
+    EXPECT_FALSE(IsSameTarget(P("saved/a.pdf"), *record.Find(Digest('2'))));
+    EXPECT_FALSE(IsSameTarget(P("via-link/c.pdf"), *record.Find(Digest('2'))));
 }
 
 TEST_F(TrustedFoldersTest, RecordIsStartedOnceAndRefusedWhenOthersMayWriteIt)
@@ -166,7 +172,7 @@ TEST_F(TrustedFoldersTest, RecordIsStartedOnceAndRefusedWhenOthersMayWriteIt)
     EXPECT_TRUE(started.Predates(P("saved/a.pdf"))) << "made before the record";
     EXPECT_FALSE(started.Predates(P("missing.pdf")));
     const std::string header = test::ReadFile(path);
-    TShortcutRecord::Append(path, {{ShortcutDigest("x"), *IdentifyTarget(P("saved/a.pdf"))}});
+    TShortcutRecord::Append(path, {{Digest('7'), *IdentifyTarget(P("saved/a.pdf"))}});
     EXPECT_EQ(test::ReadFile(path).substr(0, header.size()), header) << "the start stays";
     EXPECT_EQ(TShortcutRecord::Load(path).Started().tv_nsec, started.Started().tv_nsec);
 
@@ -174,7 +180,7 @@ TEST_F(TrustedFoldersTest, RecordIsStartedOnceAndRefusedWhenOthersMayWriteIt)
     EXPECT_FALSE(TShortcutRecord::Load(path).Predates(P("saved/a.pdf"))) << "made after the record";
     fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
     EXPECT_THROW(TShortcutRecord::Load(path), Exception);
-    EXPECT_THROW(TShortcutRecord::Append(path, {{ShortcutDigest("y"), *IdentifyTarget(P("saved/a.pdf"))}}),
+    EXPECT_THROW(TShortcutRecord::Append(path, {{Digest('8'), *IdentifyTarget(P("saved/a.pdf"))}}),
                  Exception);
 }
 
