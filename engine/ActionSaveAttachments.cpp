@@ -12,6 +12,7 @@
 #include "engine/LnkTools.h"
 #include "jobs/FileTools.h"
 #include "jobs/ShortcutRecord.h"
+#include "jobs/TrustedFolders.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Text.h"
 
@@ -44,6 +45,14 @@ std::string AttachmentName(outlook::IAttachment& Att, int Type)
     if (Type != outlook::olEmbeddedItem) return name;
     const std::string displayName = Att.DisplayName();
     return (displayName.empty() ? name : displayName) + ".msg";
+}
+
+/// The destination as a full path ("~/" expanded, a relative one taken in the current folder):
+/// a shortcut points at its file from wherever it is read.
+std::string DestinationFolder(const std::string& DestPath)
+{
+    const std::string absolute = AbsoluteFolder(DestPath);
+    return absolute.empty() ? ExpandHomeFolder(DestPath) : absolute;
 }
 
 void DeleteQuietly(const std::string& FileName)
@@ -231,7 +240,7 @@ std::string TEmailProcessor::SaveAttachmentByMask(const ComPtr<outlook::IAttachm
                                                   const TOptions_SaveAttachments& Part)
 {
     const std::string path =
-        JoinPath(ExpandHomeFolder(Part.DestPath), MaskFilePath(ExpandMask(Part.Mask, FileName)));
+        JoinPath(DestinationFolder(Part.DestPath), MaskFilePath(ExpandMask(Part.Mask, FileName)));
     const std::size_t slash = path.rfind('/');
     // Attachments replaced by shortcuts or removed need a file each, also when overwriting.
     const bool leaveTheEmail =

@@ -145,8 +145,11 @@ bool TSendCapture::ReplaceShortcut(const ComPtr<outlook::IAttachments>& Attachme
     const std::string resolved = CanonicalPath(shortcut.Target);
     if (!ConfirmReplace(attName, resolved.empty() ? shortcut.Target : resolved)) return false;
 
-    const TLocated located = LocateFile(attName, shortcut.Target, AllowKeep, AllowRemove);
-    if (located.Attach && !asked && !Admit(located, shortcut, attName)) return false;
+    TLocated located = LocateFile(attName, shortcut.Target, AllowKeep, AllowRemove);
+    if (located.Attach && !asked) {
+        located.Source = Admit(located, shortcut, attName);  // the very file that was judged
+        if (located.Source.empty()) return false;
+    }
     if (located.Attach)
         AttachOriginal(*Attachments, located.Source, OriginalName(shortcut.Description, attName),
                        IsAttachedEmail(shortcut));
@@ -189,38 +192,38 @@ bool TSendCapture::IsAttachedEmail(const TShortcut& Shortcut)
     return recorded && recorded->AttachedEmail;
 }
 
-bool TSendCapture::Admit(const TLocated& Located, const TShortcut& Shortcut, const std::string& AttName)
+std::string TSendCapture::Admit(const TLocated& Located, const TShortcut& Shortcut, const std::string& AttName)
 {
-    if (IsOwnShortcut(Located, Shortcut)) return true;
     const std::string resolved = CanonicalPath(Located.Source);
+    if (resolved.empty()) return {};
+    if (IsOwnShortcut(Located, resolved, Shortcut)) return resolved;
     if (FOptions.ReplaceMode != 1) {
         if (OnShortcutRefused) OnShortcutRefused(ShortcutOutsideText + Shortcut.Target);
-        return false;
+        return {};
     }
     // Whoever made this shortcut, the user decides whether its file leaves with the e-mail.
-    const int answer = FPrompts.ConfirmReplace(AttName, resolved.empty() ? Located.Source : resolved);
+    const int answer = FPrompts.ConfirmReplace(AttName, resolved);
     if (answer == prompt::mrCancel) throw EAbort();
-    return answer != prompt::mrNo;
+    return answer == prompt::mrNo ? std::string() : resolved;
 }
 
-bool TSendCapture::IsOwnShortcut(const TLocated& Located, const TShortcut& Shortcut)
+bool TSendCapture::IsOwnShortcut(const TLocated& Located, const std::string& File, const TShortcut& Shortcut)
 {
     const bool mapped = Located.Source != Shortcut.Target;
     const TShortcutTarget* recorded = Record().Find(Shortcut.Digest);
-    if (recorded && !mapped && IsSameTarget(Located.Source, *recorded)) return true;
+    if (recorded && !mapped && IsSameTarget(File, *recorded)) return true;
     // The user's own mapping of moved folders: the search paths as they are now.
     TTrustedFolders searchRoots;
     searchRoots.AddSearchPaths(FSearchPaths);
-    if (!searchRoots.Admit(Located.Source).empty()) return true;
-    return !mapped && IsEarlierShortcut(Located.Source, Shortcut);
+    if (!searchRoots.Admit(File).empty()) return true;
+    return !mapped && IsEarlierShortcut(File, Shortcut);
 }
 
-bool TSendCapture::IsEarlierShortcut(const std::string& Source, const TShortcut& Shortcut)
+bool TSendCapture::IsEarlierShortcut(const std::string& File, const TShortcut& Shortcut)
 {
-    const std::string admitted = FTrustedFolders.Admit(Source);
-    if (admitted.empty() || !Record().Predates(admitted)) return false;
+    if (FTrustedFolders.Admit(File).empty() || !Record().Predates(File)) return false;
     // From now on the record knows it, whatever happens to the file's change time.
-    if (const auto target = IdentifyTarget(admitted)) Record().Add(Shortcut.Digest, *target);
+    if (const auto target = IdentifyTarget(File)) Record().Add(Shortcut.Digest, *target);
     return true;
 }
 

@@ -87,13 +87,15 @@ private:
     };
     TLocated LocateFile(const std::string& AttName, const std::string& Target, bool AllowKeep,
                         bool AllowRemove);
-    /// Whether the file Located.Source may replace the shortcut in mode 1 or 3: the system made
-    /// the shortcut for it, or the user's search paths lead to it; else mode 1 asks.
-    bool Admit(const TLocated& Located, const TShortcut& Shortcut, const std::string& AttName);
-    bool IsOwnShortcut(const TLocated& Located, const TShortcut& Shortcut);
+    /// The canonical path of the file Located.Source when it may replace the shortcut in mode 1
+    /// or 3: the system made the shortcut for it, or the user's search paths lead to it; else
+    /// mode 1 asks, mode 3 reports. "" when it may not.
+    std::string Admit(const TLocated& Located, const TShortcut& Shortcut, const std::string& AttName);
+    /// Whether File, the canonical path of Located.Source, is the system's own for Shortcut.
+    bool IsOwnShortcut(const TLocated& Located, const std::string& File, const TShortcut& Shortcut);
     /// A file in a folder that an earlier version remembered, older than the record: such a
     /// shortcut is recorded now.
-    bool IsEarlierShortcut(const std::string& Source, const TShortcut& Shortcut);
+    bool IsEarlierShortcut(const std::string& File, const TShortcut& Shortcut);
     bool IsAttachedEmail(const TShortcut& Shortcut);
     TShortcutRecord& Record();
 
