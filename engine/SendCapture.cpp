@@ -12,6 +12,7 @@
 #include "engine/LnkTools.h"
 #include "engine/MaskExpansion.h"
 #include "jobs/FileTools.h"
+#include "platform/com/ComError.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Text.h"
 
@@ -108,8 +109,15 @@ void AttachOriginal(outlook::IAttachments& attachments, const std::string& sourc
     // The link is made to the file itself, never to a symbolic link that Source may be.
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, copy.Path().c_str(), AT_SYMLINK_FOLLOW) != 0)
         FileCopy(source, copy.Path(), true);
-    attachments.Add(copy.Path(), attachedEmail ? outlook::olEmbeddedItem : outlook::olByValue, std::nullopt,
-                    name);
+    if (attachedEmail) {
+        try {
+            attachments.Add(copy.Path(), outlook::olEmbeddedItem, std::nullopt, name);
+            return;
+        } catch (const ComError&) {
+            // the file holds no e-mail any more: it goes back as the file it is
+        }
+    }
+    attachments.Add(copy.Path(), outlook::olByValue, std::nullopt, name);
 }
 
 }  // namespace

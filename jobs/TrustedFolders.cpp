@@ -13,7 +13,6 @@
 #include "jobs/SearchPathList.h"
 #include "jobs/ShortcutFolders.h"
 #include "jobs/StrTools.h"
-#include "platform/runtime/Exception.h"
 #include "platform/runtime/Registry.h"
 
 namespace {
