@@ -105,7 +105,7 @@ ComPtr<IUnknown> TEmailProcessor::CreateServerObject(const std::string& ProgID)
                                             IClassFactory::iid, factory.PutVoid());
         if (FAILED(hr)) {
             FClassFactories.erase(ProgID);
-            throw ComError(hr);
+            ClassCheck(hr, ProgID);
         }
     }
     ComPtr<IUnknown> object;

@@ -56,8 +56,9 @@ void TMAPIUtils::Connect()
     if (FIntf) return;
     ComPtr<IUnknown> server;
     if (FAILED(GetActiveObject(kClassMAPIUtils, nullptr, server.Put())) || !server) {
-        OleCheck(CoCreateInstance(kClassMAPIUtils, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                  IUnknown::iid, server.PutVoid()));
+        ClassCheck(CoCreateInstance(kClassMAPIUtils, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                    IUnknown::iid, server.PutVoid()),
+                   qelutils::kMAPIUtilsProgID);
     }
     ComPtr<qelutils::IMAPIUtils> intf;
     OleCheck(server->QueryInterface(qelutils::IMAPIUtils::iid, intf.PutVoid()));

@@ -14,8 +14,14 @@
 
 namespace {
 
-/// A list count above this is taken for a damaged file: the list stays empty.
+/// The most entries a list may have in a job file: a larger count is refused on save and taken
+/// for a damaged file on load (an error, never an empty list).
 constexpr int kMaxListCount = 100000;
+
+std::string ListTooLong(const std::string& name, std::size_t count)
+{
+    return fmt::format("The list \"{}\" has {} entries: at most {} are allowed.", name, count, kMaxListCount);
+}
 
 /// Reads every field from its key; a missing or unreadable key gives the file default.
 struct IniLoader {
@@ -168,14 +174,18 @@ void IniWriteDate(TIniFile& ini, const std::string& section, const std::string& 
 void IniReadStrings(TIniFile& ini, const std::string& section, const std::string& name, TStringList& list)
 {
     list.Clear();
-    int count = ini.ReadInteger(section, name + "Count", 0);
-    if (count > kMaxListCount) count = 0;
+    const int count = ini.ReadInteger(section, name + "Count", 0);
+    if (count > kMaxListCount) {
+        throw EIniFileException(fmt::format("{} (section \"{}\" of {})", ListTooLong(name, static_cast<std::size_t>(count)),
+                                            section, ini.FileName().string()));
+    }
     for (int i = 1; i <= count; ++i) list.Add(ini.ReadString(section, name + IntToStr(i), ""));
 }
 
 void IniWriteStrings(TIniFile& ini, const std::string& section, const std::string& name,
                      const TStringList& list)
 {
+    if (list.Count() > static_cast<std::size_t>(kMaxListCount)) throw EIniFileException(ListTooLong(name, list.Count()));
     ini.WriteInteger(section, name + "Count", static_cast<int>(list.Count()));
     int index = 0;
     for (const std::string& item : list) ini.WriteString(section, name + IntToStr(++index), item);

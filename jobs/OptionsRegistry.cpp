@@ -13,8 +13,17 @@
 
 namespace {
 
-/// A rule count above this is taken for a damaged key: no rules are loaded.
+/// The most rules there may be: more are refused on save, and a larger count is taken for a
+/// damaged key on load (an error, never an empty list of rules).
 constexpr int kMaxRuleCount = 100000;
+
+void RequireRuleCountAllowed(int count, const std::string& key)
+{
+    if (count > kMaxRuleCount) {
+        throw ERegistryException(fmt::format("The key \"{}\" has {} rules: at most {} are allowed.", key, count,
+                                             kMaxRuleCount));
+    }
+}
 
 /// Reads every field from its value. A missing number raises the registry's read error
 /// naming it; a missing text reads as "".
@@ -229,7 +238,7 @@ void TAutoOptions::LoadFromRegistry(TRegistry& reg, const std::string& key)
         Active = reg.ReadInteger("Active") != 0;
         count = reg.ReadInteger("Count");
     }
-    if (count > kMaxRuleCount) return;
+    RequireRuleCountAllowed(count, key);
     for (int position = 1; position <= count; ++position) {
         FJobs.NewJob().LoadFromRegistry(reg, RuleKey(key, position));
     }
@@ -245,6 +254,7 @@ void TAutoOptions::SaveToRegistry(const std::string& key) const
 // one commit, so a failure in between loses no rule.
 void TAutoOptions::SaveToRegistry(TRegistry& reg, const std::string& key) const
 {
+    RequireRuleCountAllowed(FJobs.Count(), key);
     TRegistryTransaction transaction(reg);
     reg.DeleteKey(key);
     {

@@ -17,6 +17,13 @@ int CoInitializeCount() noexcept { return tInitCount; }
 CLSID ProgIDToClassID(const std::string& progID)
 {
     CLSID clsid;
-    OleCheck(CLSIDFromString(progID, &clsid));
+    ClassCheck(CLSIDFromString(progID, &clsid), progID);
     return clsid;
+}
+
+void ClassCheck(HRESULT hr, const std::string& progID)
+{
+    if (hr == REGDB_E_CLASSNOTREG)
+        throw ComError(hr, HResultMessage(hr) + ": " + progID + " (register its library with regsvr)");
+    OleCheck(hr);
 }

@@ -47,8 +47,13 @@ HRESULT RevokeActiveObject(std::uint32_t cookie, void* reserved = nullptr) noexc
 /// MK_E_UNAVAILABLE when no object of the class is registered.
 HRESULT GetActiveObject(const CLSID& clsid, void* reserved, IUnknown** object) noexcept;
 
-/// The class of a ProgID (or of a braced class identifier); raises ComError.
+/// The class of a ProgID (or of a braced class identifier); raises ComError, naming the class
+/// when it is not registered (see ClassCheck).
 CLSID ProgIDToClassID(const std::string& progID);
+
+/// Raises ComError when `hr` is a failure code of making an object of `progID`; a class that
+/// is not registered is named: "Class not registered: <progID> (register its library with regsvr)".
+void ClassCheck(HRESULT hr, const std::string& progID);
 
 /// A new object of `clsid` as interface T; raises ComError.
 template <class T>
@@ -60,11 +65,15 @@ ComPtr<T> CreateComObject(const CLSID& clsid)
 }
 
 /// A new object of the class registered for `progID` as interface T; raises ComError
-/// ("Class not registered" when the ProgID or its server is not registered).
+/// (ClassCheck's text when the ProgID or its server is not registered).
 template <class T>
 ComPtr<T> CreateOleObject(const std::string& progID)
 {
-    return CreateComObject<T>(ProgIDToClassID(progID));
+    ComPtr<T> object;
+    ClassCheck(CoCreateInstance(ProgIDToClassID(progID), nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                T::iid, object.PutVoid()),
+               progID);
+    return object;
 }
 
 /// The running object of `progID` as interface T; empty when none runs. Raises ComError

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -41,20 +43,34 @@ bool IsRegularFile(DIR* dir, const dirent& entry)
     return ::fstatat(::dirfd(dir), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+/// Raises the failure to read the folder `subdir` (errno tells why).
+[[noreturn]] void FailToRead(const fs::path& subdir)
+{
+    Fail("Cannot read the folder \"" + subdir.string() + "\": " + std::strerror(errno));
+}
+
 /// Calls `visit` with the name and inode of every message file in `subdir`: a regular file
-/// whose name does not start with "."; nothing when it cannot be read. The inode is the one the
-/// listing gives (d_ino), which needs no look at the file.
+/// whose name does not start with "."; nothing when `subdir` is missing (a Maildir without new/
+/// or cur/ yet). A folder that is there but cannot be read raises: its messages are not "none".
+/// The inode is the one the listing gives (d_ino), which needs no look at the file.
 template <typename Visit>
 void ForEachFileName(const fs::path& subdir, const Visit& visit)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(subdir.c_str()), &::closedir);
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    if (!dir) {
+        if (errno == ENOENT) return;
+        FailToRead(subdir);
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) break;
         const std::string_view fileName(entry->d_name);
         if (!fileName.empty() && fileName[0] != '.' && IsRegularFile(dir.get(), *entry)) {
             visit(fileName, static_cast<ino_t>(entry->d_ino));
         }
     }
+    if (errno != 0) FailToRead(subdir);
 }
 
 /// When a directory last changed (an entry added, removed or renamed); nothing when unknown.

@@ -39,8 +39,12 @@ bool IsNestedFolderDir(const std::string& name)
     return !name.empty() && name[0] != '.' && !IsMaildirSubdir(name) && !IsKeptByOtherPrograms(name);
 }
 
-/// The directory names of `dir`, skipping what cannot be read.
-std::vector<std::string> DirectoryNames(const fs::path& dir)
+/// What DirectoryNames does with a directory that is there but cannot be read.
+enum class Unreadable { Raise, Skip };
+
+/// The directory names of `dir`; none when it is missing. One that is there but cannot be read
+/// raises (its subfolders are not "none"), unless `unreadable` says to skip it.
+std::vector<std::string> DirectoryNames(const fs::path& dir, Unreadable unreadable = Unreadable::Raise)
 {
     std::vector<std::string> names;
     std::error_code ec;
@@ -48,6 +52,9 @@ std::vector<std::string> DirectoryNames(const fs::path& dir)
         std::error_code typeEc;
         if (it->is_directory(typeEc)) names.push_back(it->path().filename().string());
     }
+    const bool missing = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    if (ec && !missing && unreadable == Unreadable::Raise)
+        Fail("Cannot read the folder \"" + dir.string() + "\": " + ec.message());
     return names;
 }
 
@@ -147,7 +154,8 @@ timespec ListingTime()
 StoreLayout DetectLayout(const fs::path& root)
 {
     bool otherDirs = false;
-    for (const auto& name : DirectoryNames(root)) {
+    // The layout is only guessed here; reading the folders says what is wrong with them.
+    for (const auto& name : DirectoryNames(root, Unreadable::Skip)) {
         if (name.size() > 1 && name[0] == '.' && name != ".." && IsDir(root / name / "cur")) {
             return StoreLayout::MaildirPlusPlus;
         }
@@ -471,8 +479,16 @@ std::string Store::WithInboxAsShown(const std::string& path) const
     return inbox ? *inbox + path.substr(first.size()) : path;
 }
 
+void Store::RequireRoot() const
+{
+    // A store whose folder is missing (a mistyped MAILDIR) is named as such, not as a missing folder in it.
+    if (!fs::is_directory(root_))
+        Fail("The mail store \"" + DisplayName() + "\" was not found at \"" + root_.string() + "\".");
+}
+
 FolderStatePtr Store::Folder(const std::string& shownPath)
 {
+    RequireRoot();
     const std::string path = WithInboxAsShown(shownPath);
     const auto parts = FolderIdParts(path);
     // Another program may have removed the folder since we first met it.
@@ -490,9 +506,7 @@ FolderStatePtr Store::Folder(const std::string& shownPath)
 FolderStatePtr Store::CreateFolder(const std::string& parentPath, const std::string& name)
 {
     if (name.empty()) Fail("A folder name cannot be empty.");
-    // A store whose folder is missing (a mistyped MAILDIR) is an error, never created on the way.
-    if (!fs::is_directory(root_))
-        Fail("The mail store \"" + DisplayName() + "\" was not found at \"" + root_.string() + "\".");
+    RequireRoot();  // never created on the way
     auto parts = FolderIdParts(WithInboxAsShown(parentPath));
     const auto parentDir = parts ? Locate(Decoded(*parts)) : std::nullopt;
     if (!parentDir) Fail("Cannot create the folder \"" + name + "\": the folder above it does not exist.");

@@ -133,6 +133,8 @@ public:
     void KeepArrivalList(FolderStatePtr folder);
 
 private:
+    /// Raises ComError naming the store's folder when it is missing.
+    void RequireRoot() const;
     /// The directory that a new folder with these shown names gets.
     std::filesystem::path NewDirOf(const std::vector<std::string>& shown) const;
     /// The directory of the folder with these shown names; nullopt when there is no such

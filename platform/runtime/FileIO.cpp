@@ -1,5 +1,6 @@
 #include "platform/runtime/FileIO.h"
 
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/TempFiles.h"
 
@@ -40,6 +41,25 @@ UniqueFd OpenRegularFile(const fs::path& path, struct stat* info)
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd && (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.Reset();
+    return fd;
+}
+
+UniqueFd OpenExistingRegularFile(const fs::path& path, struct stat* info)
+{
+    struct stat own {};
+    struct stat& st = info != nullptr ? *info : own;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        RaiseLastOSError(path.string());
+    }
+    if (!S_ISREG(st.st_mode)) throw Exception(path.string() + " is not a regular file.");
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT) return {};  // removed since the look at it
+        RaiseLastOSError(path.string());
+    }
+    if (::fstat(fd.Get(), &st) != 0) RaiseLastOSError(path.string());
+    if (!S_ISREG(st.st_mode)) throw Exception(path.string() + " is not a regular file.");
     return fd;
 }
 
@@ -119,9 +139,36 @@ mode_t ModeOfFile(const fs::path& path, mode_t otherwise)
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : otherwise;
 }
 
-void WriteFileAtomically(const fs::path& path, const std::string& bytes, mode_t newFileMode, bool durable)
+namespace {
+
+/// The file that `path` names once symbolic links are followed: a link is replaced by nothing,
+/// the file it points to is written (a settings file kept in a repository of dotfiles).
+fs::path FileBehindLinks(fs::path path)
 {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) return path;  // no link (or nothing there)
+        path = target.is_absolute() ? target : DirectoryOf(path) / target;
+    }
+    throw EOSError(ELOOP, path.string());
+}
+
+/// Raises EOSError when the existing file `path` may not be written by this process: a
+/// rename would replace it without asking its own write permission.
+void RequireWritableIfPresent(const fs::path& path)
+{
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        RaiseLastOSError(path.string());
+}
+
+}  // namespace
+
+void WriteFileAtomically(const fs::path& link, const std::string& bytes, mode_t newFileMode, bool durable)
+{
+    const fs::path path = FileBehindLinks(link);
+    RequireWritableIfPresent(path);
+    const fs::path folder = DirectoryOf(path);
     const std::string pattern = OwnTempFileName(folder).string();
     const UniqueFd fd(::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) RaiseLastOSError(path.string());
@@ -147,20 +194,16 @@ FileLock::FileLock(const fs::path& lockFile, Mode mode)
 
 std::optional<std::string> FileStamp::Load(const fs::path& path)
 {
-    fd_ = OpenRegularFile(path, &stat_);
-    valid_ = true;
+    Invalidate();
+    fd_ = OpenExistingRegularFile(path, &stat_);
     missing_ = !fd_;
     if (missing_) {
-        fd_.Reset();
+        valid_ = true;
         return std::nullopt;
     }
-    try {
-        return ReadAll(fd_.Get(), path);
-    } catch (const EOSError&) {
-        fd_.Reset();
-        missing_ = true;
-        return std::nullopt;
-    }
+    std::string bytes = ReadAll(fd_.Get(), path);
+    valid_ = true;
+    return bytes;
 }
 
 bool SameFileVersion(const struct stat& a, const struct stat& b)

@@ -37,6 +37,12 @@ private:
 /// regular file; `info` receives the file's status when given.
 UniqueFd OpenRegularFile(const std::filesystem::path& path, struct stat* info = nullptr);
 
+/// Opens `path` for reading as OpenRegularFile does, telling a missing file from one that cannot
+/// be read: an invalid descriptor only when nothing is there (ENOENT, or a part of the path is no
+/// folder). A file that exists but cannot be opened raises EOSError naming it (EACCES, EIO);
+/// anything there that is no regular file raises Exception "<path> is not a regular file.".
+UniqueFd OpenExistingRegularFile(const std::filesystem::path& path, struct stat* info = nullptr);
+
 /// Reads all of an open file from its current position; raises EOSError on a read error.
 std::string ReadAll(int fd, const std::filesystem::path& nameForErrors);
 
@@ -62,7 +68,9 @@ inline mode_t ModeForWriting(const std::filesystem::path& path)
 /// a temporary file in the same folder is written, flushed to disk (fsync) and renamed over
 /// `path`, then the folder is flushed. The file keeps the old file's mode, a new one gets
 /// `newFileMode` (by default NewFileMode()). On failure the temporary file is removed, `path` is
-/// untouched and EOSError (naming `path`) is raised. A scratch file, read back and removed at
+/// untouched and EOSError (naming `path`) is raised. A file that may not be written (its own
+/// write permission refused, EACCES) is not replaced either. A symbolic link is followed: the
+/// file it names is replaced, beside itself, and the link stays. A scratch file, read back and removed at
 /// once, needs no flush (`durable` false): it still appears whole, but may be lost in a crash.
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
                          mode_t newFileMode = NewFileMode(), bool durable = true);
@@ -90,12 +98,15 @@ bool SameFileVersion(const struct stat& a, const struct stat& b);
 /// check compares device, inode, size, modification and change times.
 class FileStamp {
 public:
-    /// Reads `path` and remembers it; nothing when the file is missing or cannot be read.
+    /// Reads `path` and remembers it; nothing when the file is missing. A file that exists but
+    /// cannot be read raises (see OpenExistingRegularFile, ReadAll).
     std::optional<std::string> Load(const std::filesystem::path& path);
-    /// True when `path` is still the version last loaded (or still missing/unreadable).
+    /// True when `path` is still the version last loaded (or still missing).
     bool Current(const std::filesystem::path& path) const;
     /// Forgets the version, so that the next Current() is false.
     void Invalidate() noexcept;
+    /// The status of the file last loaded (its owner and mode, for a check of who may change it).
+    const struct stat& Status() const noexcept { return stat_; }
 
 private:
     UniqueFd fd_;

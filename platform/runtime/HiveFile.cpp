@@ -1,12 +1,41 @@
 #include "platform/runtime/HiveFile.h"
 
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/Paths.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFixHiveOwner = "remove it, or have it given to you (chown), and try again.";
+
+}  // namespace
 
 HiveFile::HiveFile(fs::path file, std::string rootName)
     : file_(std::move(file)), rootName_(std::move(rootName))
 {
+}
+
+std::optional<std::string> HiveFile::LoadOwnFile()
+{
+    std::optional<std::string> bytes;
+    try {
+        bytes = stamp_.Load(file_);
+    } catch (const Exception& e) {
+        throw ERegistryException("Cannot read the registry file " + file_.string() + ": " + e.Message());
+    }
+    // A hive names libraries to load: one that someone else may have written is not used.
+    if (bytes) RequireOwnAndPrivate(stamp_.Status(), file_, "The registry file", kFixHiveOwner);
+    return bytes;
+}
+
+void HiveFile::Restamp() noexcept
+{
+    try {
+        stamp_.Load(file_);
+    } catch (...) {
+        stamp_.Invalidate();  // the hive is read again on next use, and says then what is wrong
+    }
 }
 
 void HiveFile::Refresh()
@@ -14,8 +43,8 @@ void HiveFile::Refresh()
     if (root_ && stamp_.Current(file_)) return;
     ++generation_;
     root_.reset();
-    const auto bytes = stamp_.Load(file_);
     try {
+        const auto bytes = LoadOwnFile();
         root_ = bytes ? ParseRegFile(*bytes, rootName_, file_.string()) : std::make_unique<RegKey>();
     } catch (...) {
         stamp_.Invalidate();
@@ -72,7 +101,7 @@ void HiveFile::Change(const std::function<void(RegKey&)>& change)
         }
         throw;
     }
-    if (!InTransaction()) stamp_.Load(file_);  // still under the lock: the file on disk is the hive in memory
+    if (!InTransaction()) Restamp();  // still under the lock: the file on disk is the hive in memory
 }
 
 void HiveFile::Begin()
@@ -94,7 +123,7 @@ void HiveFile::Commit()
         Rollback();
         throw;
     }
-    stamp_.Load(file_);
+    Restamp();
     lock_.reset();
 }
 

@@ -45,7 +45,12 @@ public:
     std::uint64_t Generation() const noexcept { return generation_; }
 
 private:
+    /// Reads the hive file (nothing when missing); raises ERegistryException naming the file
+    /// when it cannot be read, and refuses one that is not the user's own.
+    std::optional<std::string> LoadOwnFile();
     void Refresh();
+    /// Remembers the file just written as the version in memory.
+    void Restamp() noexcept;
     void Write();
 
     std::filesystem::path file_;

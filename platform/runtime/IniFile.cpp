@@ -4,14 +4,26 @@
 #include "platform/runtime/Profile.h"
 #include "platform/runtime/Text.h"
 
+#include <cstring>
 #include <utility>
 
 TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
 
+std::optional<std::string> TIniFile::LoadFile() const
+{
+    try {
+        return stamp_.Load(fileName_);
+    } catch (const EOSError& e) {
+        throw EIniFileException("Unable to read " + fileName_.string() + " (" + std::strerror(e.ErrorCode()) + ")");
+    } catch (const Exception& e) {
+        throw EIniFileException(e.Message());
+    }
+}
+
 profile::Document& TIniFile::Content() const
 {
     if (!loaded_ || (!updating_ && !stamp_.Current(fileName_))) {
-        const auto bytes = stamp_.Load(fileName_);
+        const auto bytes = LoadFile();
         document_ = bytes ? profile::Document(DecodeToUtf8(*bytes)) : profile::Document();
         loaded_ = true;
     }

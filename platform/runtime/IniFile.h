@@ -5,13 +5,15 @@
 #include "platform/runtime/Profile.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 /// An INI file: "[Section]" lines and "Key=Value" lines.
 ///
-/// Reading: a missing or unreadable file reads every default without error; section and key
+/// Reading: a missing file reads every default without error; one that exists but cannot be
+/// read raises EIniFileException "Unable to read <file> (<reason>)", and nothing is written over it; section and key
 /// names match ignoring ASCII case, the first match wins; a value is trimmed (characters <= 0x20)
 /// and one pair of enclosing quotes (" or ') is removed; ";" inside a value is data; lines that
 /// start with ";" are comments. Input in UTF-8, UTF-16 with BOM or Windows-1252 is read.
@@ -52,6 +54,7 @@ public:
 private:
     friend class TIniFileUpdate;
     profile::Document& Content() const;
+    std::optional<std::string> LoadFile() const;
     void Store();
     void EndUpdate(bool commit);
 

@@ -4,9 +4,11 @@
 
 #include <glib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +30,20 @@ void CreatePrivateFolder(const fs::path& folder)
 
 }  // namespace
 
+void RequireOwnAndPrivate(const struct stat& info, const fs::path& path, std::string_view what,
+                          std::string_view fixOwner)
+{
+    const std::string quoted = "\"" + path.string() + "\"";
+    if (info.st_uid != ::geteuid()) {
+        throw Exception(std::string(what) + " " + quoted + " belongs to another user (uid " +
+                        std::to_string(info.st_uid) + "): " + std::string(fixOwner));
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throw Exception(std::string(what) + " " + quoted +
+                        " can be written by other users: make it yours alone (chmod go-w " + quoted + ").");
+    }
+}
+
 fs::path TrovantaHome()
 {
     fs::path home = EnvPath("TROVANTA_HOME");
@@ -41,5 +57,9 @@ fs::path TrovantaHome()
         home = config / "trovanta";
     }
     CreatePrivateFolder(home);
+    struct stat info {};
+    if (::stat(home.c_str(), &info) != 0) RaiseLastOSError(home.string());
+    RequireOwnAndPrivate(info, home, "The settings folder",
+                         "set TROVANTA_HOME to a folder of your own.");
     return home;
 }

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -345,6 +346,27 @@ std::string Utf8ToUtf16LE(std::string_view text)
     return out;
 }
 
+namespace {
+
+/// Each line as UTF-8 when it is UTF-8, else as Windows-1252; line breaks stay as they are.
+std::string DecodeLineByLine(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size() - 1) + 1;
+        const std::string_view line = bytes.substr(start, end - start);
+        if (IsValidUtf8(line))
+            out.append(line);
+        else
+            out += Windows1252ToUtf8(line);
+        start = end;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string DecodeToUtf8(std::string_view bytes)
 {
     // A file that says it is UTF-8 keeps its characters; a damaged byte in it must not pass
@@ -353,7 +375,9 @@ std::string DecodeToUtf8(std::string_view bytes)
     if (bytes.substr(0, 2) == "\xFF\xFE") return Utf16ToUtf8(bytes.substr(2), false);
     if (bytes.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(bytes.substr(2), true);
     if (IsValidUtf8(bytes)) return std::string(bytes);
-    return Windows1252ToUtf8(bytes);
+    // A UTF-8 file with a stray byte keeps its UTF-8 lines; a file without any UTF-8 is
+    // Windows-1252 in every line that is not plain ASCII.
+    return DecodeLineByLine(bytes);
 }
 
 std::string IntToStr(long long value)

@@ -86,7 +86,8 @@ std::string Utf8ToUtf16LE(std::string_view text);
 
 /// Text read from a file of unknown origin, as UTF-8: a UTF-8 BOM is dropped (bytes after it that
 /// are no UTF-8 become U+FFFD), UTF-16LE/BE with a BOM is converted, valid UTF-8 is kept,
-/// anything else is taken as Windows-1252. The result is always valid UTF-8.
+/// text that is UTF-8 but for some lines keeps its UTF-8 lines and reads only those others as
+/// Windows-1252; text without any UTF-8 character is Windows-1252. The result is always valid UTF-8.
 std::string DecodeToUtf8(std::string_view bytes);
 
 /// Decimal text of `value`.

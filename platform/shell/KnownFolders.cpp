@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/FileIO.h"
@@ -38,6 +40,12 @@ UniqueFd OpenOwnFolder(const std::string& dir)
     return fd;
 }
 
+/// "trovanta-<uid>" in `parent`.
+std::string UsualPrivateDir(const std::string& parent)
+{
+    return parent + (parent.ends_with('/') ? "" : "/") + "trovanta-" + std::to_string(::geteuid());
+}
+
 std::string ExecutablePath()
 {
     std::error_code ec;
@@ -50,9 +58,7 @@ std::string ExecutablePath()
 
 std::string PrivateTempDirIn(const std::string& parent)
 {
-    std::string dir = parent;
-    if (!dir.ends_with('/')) dir += '/';
-    dir += "trovanta-" + std::to_string(::geteuid());
+    const std::string dir = UsualPrivateDir(parent);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) RaiseLastOSError(dir);
     const UniqueFd fd = OpenOwnFolder(dir);
     struct stat info {};
@@ -63,10 +69,65 @@ std::string PrivateTempDirIn(const std::string& parent)
     return dir;
 }
 
+namespace {
+
+/// Whether the usual private folder in `parent` is there and belongs to another user (a
+/// folder, a link or a file that someone made first to take the name).
+bool TakenByAnotherUser(const std::string& parent)
+{
+    struct stat info {};
+    const std::string usual = UsualPrivateDir(parent);
+    return ::lstat(usual.c_str(), &info) == 0 && info.st_uid != ::geteuid();
+}
+
+/// A folder of this process with a random name in `parent` (mkdtemp, mode 0700), made once
+/// for each parent and removed at exit when nothing is left in it.
+class RandomPrivateDir {
+public:
+    explicit RandomPrivateDir(const std::string& parent) : parent_(parent)
+    {
+        std::string pattern = UsualPrivateDir(parent) + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) RaiseLastOSError(pattern);
+        dir_ = std::move(pattern);
+    }
+    ~RandomPrivateDir() { ::rmdir(dir_.c_str()); }
+    RandomPrivateDir(const RandomPrivateDir&) = delete;
+    RandomPrivateDir& operator=(const RandomPrivateDir&) = delete;
+
+    const std::string& Parent() const { return parent_; }
+    const std::string& Dir() const { return dir_; }
+
+private:
+    std::string parent_;
+    std::string dir_;
+};
+
+std::string RandomPrivateDirIn(const std::string& parent)
+{
+    static std::mutex mutex;
+    static std::unique_ptr<RandomPrivateDir> made;
+    const std::lock_guard lock(mutex);
+    if (!made || made->Parent() != parent) made = std::make_unique<RandomPrivateDir>(parent);
+    return made->Dir();
+}
+
+/// $XDG_RUNTIME_DIR when it names a folder (the user's own, which nobody else may enter).
+std::string RuntimeDir()
+{
+    const std::string dir = EnvValue("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    return !dir.empty() && std::filesystem::is_directory(dir, ec) ? dir : std::string();
+}
+
+}  // namespace
+
 std::string PrivateTempDir()
 {
+    if (const std::string runtime = RuntimeDir(); !runtime.empty()) return PrivateTempDirIn(runtime);
     std::string parent = EnvValue("TMPDIR");
     if (parent.empty()) parent = "/tmp";
+    // The usual name can be foreseen: another user who takes it first must not stop us.
+    if (TakenByAnotherUser(parent)) return RandomPrivateDirIn(parent);
     return PrivateTempDirIn(parent);
 }
 

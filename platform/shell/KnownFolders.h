@@ -7,8 +7,10 @@
 
 namespace shell {
 
-/// The user's private temporary folder, ${TMPDIR:-/tmp}/trovanta-<uid>, without a trailing
-/// "/". See PrivateTempDirIn.
+/// The user's private temporary folder, without a trailing "/": trovanta-<uid> in
+/// $XDG_RUNTIME_DIR when that is a folder, else in ${TMPDIR:-/tmp} (see PrivateTempDirIn). When
+/// another user has taken that name, a folder of the process with a random name beside it
+/// (trovanta-<uid>-XXXXXX, removed at exit when empty).
 std::string PrivateTempDir();
 
 /// "trovanta-<uid>" in `parent`: created with mode 0700 when missing. An existing one must

@@ -442,7 +442,7 @@ TEST(QelbatServers, ExternalServerNotRegisteredIsAnInitialisingProblem)
     EXPECT_EQ(WithoutStamps(r.out),
               Lines({"T Start QELbat " + job, "", ZeroResult, "T End QELbat " + job, "",
                      "T ERROR: The following problem occurred while initialising Trovanta:\r\n\r\n"
-                     "Class not registered"}));
+                     "Class not registered: QELutils.MAPIUtils (register its library with regsvr)"}));
 }
 
 /// A job on one top-level folder of the default store that exports every e-mail in `saveFormat`, logs

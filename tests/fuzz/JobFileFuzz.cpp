@@ -34,7 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const auto input = fuzz::InputFile("job.qef", data, size);
     SearchPaths(input);
-    const std::string saved = LoadAndSave(input, fuzz::ScratchDir() / "saved.qef");
+    std::string saved;
+    try {
+        saved = LoadAndSave(input, fuzz::ScratchDir() / "saved.qef");
+    } catch (const EIniFileException&) {
+        return 0;  // refused with a message (a list longer than a job may hold)
+    }
     if (LoadAndSave(fuzz::ScratchDir() / "saved.qef", fuzz::ScratchDir() / "again.qef") != saved)
         std::abort();
     return 0;

@@ -232,15 +232,27 @@ TEST_F(OptionsStorage, MissingKeysGiveFileDefaultsNotClearDefaults)
     EXPECT_EQ(missing.Source().Source, 0);
 }
 
-TEST_F(OptionsStorage, HugeOrBrokenListCountReadsAsEmptyList)
+TEST_F(OptionsStorage, HugeListCountIsRefusedBrokenOneReadsAsEmptyList)
 {
-    test::WriteFile(JobFile(),
-                    "[Filter]\r\nSenderInclCount=100001\r\nSenderIncl1=a\r\n"
-                    "SenderExclCount=x\r\nRecipientInclCount=-3\r\n"
-                    "SubjectInclCount=2\r\nSubjectIncl2=two\r\n");
+    test::WriteFile(JobFile(), "[Filter]\r\nSenderInclCount=100001\r\nSenderIncl1=a\r\n");
     TManualOptions job;
+    try {
+        job.LoadFromFile(JobFile());
+        ADD_FAILURE() << "a list over the cap loaded";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "The list \"SenderIncl\" has 100001 entries: at most 100000 are allowed. "
+                               "(section \"Filter\" of " + JobFile() + ")");
+    }
+    // Saving such a list is refused before anything is written.
+    for (int i = 0; i < 100001; ++i) job.Filter().SubjectExcl().Add("x");
+    const std::string before = test::ReadFile(JobFile());
+    EXPECT_THROW(job.SaveToFile(JobFile()), EIniFileException);
+    EXPECT_EQ(test::ReadFile(JobFile()), before);
+
+    test::WriteFile(JobFile(),
+                    "[Filter]\r\nSenderExclCount=x\r\nRecipientInclCount=-3\r\n"
+                    "SubjectInclCount=2\r\nSubjectIncl2=two\r\n");
     job.LoadFromFile(JobFile());
-    EXPECT_EQ(job.Filter().SenderIncl().Count(), 0u);
     EXPECT_EQ(job.Filter().SenderExcl().Count(), 0u);
     EXPECT_EQ(job.Filter().RecipientIncl().Count(), 0u);
     EXPECT_EQ(Items(job.Filter().SubjectIncl()), (std::vector<std::string>{"", "two"}));
@@ -366,16 +378,14 @@ TEST_F(OptionsStorage, RuleKeyWithoutTextsGivesEmptyMasks)
     EXPECT_EQ(rule.ExportEmails().Mask, "[SE] - [RE] - [B]");
 }
 
-TEST_F(OptionsStorage, HugeRuleCountLoadsNoRules)
+TEST_F(OptionsStorage, HugeRuleCountIsRefused)
 {
     ASSERT_TRUE(reg.OpenKey(RegKeyAuto, true));
     reg.WriteInteger("Active", 1);
     reg.WriteInteger("Count", 2000000000);
     reg.CloseKey();
     TAutoOptions rules;
-    rules.LoadFromRegistry(reg, RegKeyAuto);
-    EXPECT_EQ(rules.Jobs().Count(), 0);
-    EXPECT_TRUE(rules.Active);
+    EXPECT_THROW(rules.LoadFromRegistry(reg, RegKeyAuto), ERegistryException);
 }
 
 // ---- value names and their order, exactly as stored

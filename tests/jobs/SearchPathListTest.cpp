@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "jobs/SearchPathList.h"
+#include "platform/runtime/Exception.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -29,11 +30,9 @@ TEST_F(SearchPaths, FileRoundTripWithCrLf)
     EXPECT_EQ(loaded[2], "/ä=/q");
     loaded.LoadFromFile(P("missing.txt"));
     EXPECT_EQ(loaded.Count(), 0u);
-    // A named pipe without a writer reads as missing at once instead of waiting for one.
+    // A named pipe without a writer is refused at once instead of waited on; it is not missing.
     ASSERT_EQ(::mkfifo(P("pipe.txt").c_str(), 0600), 0);
-    loaded.Add("stale");
-    loaded.LoadFromFile(P("pipe.txt"));
-    EXPECT_EQ(loaded.Count(), 0u);
+    EXPECT_THROW(loaded.LoadFromFile(P("pipe.txt")), Exception);
 }
 
 TEST_F(SearchPaths, FindsFilesBelowAMovedRoot)

@@ -61,7 +61,7 @@ TEST_F(ClassRegistryTest, UnregisteredClassesFailWithClassNotRegistered)
         FAIL();
     } catch (const ComError& e) {
         EXPECT_EQ(e.Code(), REGDB_E_CLASSNOTREG);
-        EXPECT_EQ(e.Message(), "Class not registered");
+        EXPECT_EQ(e.Message(), "Class not registered: QELutils.QELSCU (register its library with regsvr)");
     }
     void* object = nullptr;
     EXPECT_EQ(CoCreateInstance(MakeGuid("{0B5D6F10-3C2A-4E7B-9D11-5A0C7E2B4FFF}"), nullptr, CLSCTX_ALL,
