@@ -3,6 +3,8 @@
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Paths.h"
 
+#include <cstring>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,8 +23,10 @@ std::optional<std::string> HiveFile::LoadOwnFile()
     std::optional<std::string> bytes;
     try {
         bytes = stamp_.Load(file_);
+    } catch (const EOSError& e) {
+        throw ERegistryException("Cannot read the registry file " + file_.string() + ": " + std::strerror(e.ErrorCode()));
     } catch (const Exception& e) {
-        throw ERegistryException("Cannot read the registry file " + file_.string() + ": " + e.Message());
+        throw ERegistryException("Cannot read the registry file: " + e.Message());
     }
     // A hive names libraries to load: one that someone else may have written is not used.
     if (bytes) RequireOwnAndPrivate(stamp_.Status(), file_, "The registry file", kFixHiveOwner);

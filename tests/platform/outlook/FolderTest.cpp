@@ -10,6 +10,7 @@
 #include "platform/outlook/MaildirNames.h"
 #include "platform/outlook/ModifiedUtf7.h"
 #include "tests/platform/outlook/StoreFixture.h"
+#include "tests/platform/runtime/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 using namespace outlook;
@@ -177,7 +178,55 @@ TEST_F(FolderTest, AMissingStoreIsAnErrorAndIsNotCreated)
     } catch (const ComError& e) {
         EXPECT_EQ(e.Message(), "The mail store \"Mailbox\" was not found at \"" + missing.string() + "\".");
     }
+    try {
+        app->GetNamespace("MAPI")->GetFolderFromID(HexEncode("Inbox"), "");
+        FAIL() << "a folder of a missing store was looked for in it";
+    } catch (const ComError& e) {
+        EXPECT_EQ(e.Message(), "The mail store \"Mailbox\" was not found at \"" + missing.string() + "\".");
+    }
     EXPECT_FALSE(fs::exists(dir_ / "typo"));
+}
+
+/// In a child as an ordinary user, on a store of its own: a subfolder that cannot be entered
+/// is an error when its subfolders or items are asked for. 0 when so, else the step that failed.
+int UnreadableSubfolderInChild(const fs::path& where)
+{
+    if (!test::DropToOrdinaryUser()) return 9;
+    test::MaildirBuilder store(where / "Mail", test::MaildirLayout::Nested);
+    store.Add("Inbox/Projects", test::SimpleMessage("p"));
+    const fs::path projectsDir = store.Folder("Inbox/Projects");
+    ::chmod(projectsDir.c_str(), 0);
+    ApplicationConfig config;
+    config.stores.push_back({"Mailbox", store.Root().string(), StoreLayout::Detect});
+    const auto projects = CreateApplication(config)->GetNamespace("MAPI")->GetFolderFromID(HexEncode("Inbox/Projects"), "");
+    const std::string expected = "Cannot read the folder \"" + projectsDir.string();
+    for (int step = 1; step <= 2; ++step) {
+        try {
+            step == 1 ? projects->Folders()->Count() : projects->Items()->Count();
+            return step;
+        } catch (const ComError& e) {
+            if (!e.Message().starts_with(expected)) return 10 + step;
+        }
+    }
+    return 0;
+}
+
+TEST_F(FolderTest, AFolderThatCannotBeReadIsAnErrorNotAnEmptyOne)
+{
+    const fs::path inbox = store_.Add("Inbox", test::SimpleMessage("i")).parent_path().parent_path();
+    fs::remove_all(inbox / "new");
+    EXPECT_EQ(Inbox()->Items()->Count(), 1) << "a missing new/ holds no messages";
+    fs::remove_all(inbox / "cur");
+    test::WriteFile(inbox / "cur", "no folder");
+    try {
+        FolderAt("Inbox")->Items()->Count();
+        FAIL() << "a cur/ that cannot be listed read as empty";
+    } catch (const ComError& e) {
+        EXPECT_EQ(e.Message(), "Cannot read the folder \"" + (inbox / "cur").string() +
+                                   "\": Not a directory");
+    }
+    const test::UserFolder user;
+    EXPECT_EQ(test::RunInChild([&] { return UnreadableSubfolderInChild(user.Path()); }), 0);
 }
 
 TEST_F(FolderTest, IdsSurviveMovingTheStore)

@@ -1,11 +1,17 @@
 #pragma once
 // Runs a piece of a test in a forked child process and reports its exit code.
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <functional>
 
 namespace test {
@@ -36,5 +42,44 @@ inline void LimitFileSize(rlim_t bytes)
     };
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
+
+/// The ordinary user that root becomes in a child, so that file modes count.
+inline constexpr uid_t kOrdinaryUser = 65534;
+
+/// In a child: root becomes the ordinary user (file modes then hold for it); another user
+/// stays itself. False when the change fails.
+inline bool DropToOrdinaryUser()
+{
+    if (::geteuid() != 0) return true;
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) == 0 &&
+           ::setresuid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) == 0;
+}
+
+/// A new folder in /tmp that the user of DropToOrdinaryUser owns and may write, removed with
+/// all it holds when the object ends.
+class UserFolder {
+public:
+    UserFolder()
+    {
+        std::string pattern = "/tmp/trovanta-user-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        if (::geteuid() == 0 && ::chown(path_.c_str(), kOrdinaryUser, kOrdinaryUser) != 0)
+            throw std::runtime_error("chown failed");
+    }
+    ~UserFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    UserFolder(const UserFolder&) = delete;
+    UserFolder& operator=(const UserFolder&) = delete;
+
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace test

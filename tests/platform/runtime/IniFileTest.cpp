@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -174,6 +176,51 @@ TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(test::ReadFile(dir / "f.ini"), original);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
+}
+
+/// In a child as an ordinary user: `file` unreadable (mode 0), then read-only (0444). Neither
+/// is read as missing nor written over. 0 when all holds, else the step that failed.
+int UnreadableThenReadOnly(const std::filesystem::path& file, const std::string& original)
+{
+    if (!test::DropToOrdinaryUser()) return 9;
+    test::WriteFile(file, original);
+    ::chmod(file.c_str(), 0);
+    TIniFile ini(file);
+    try {
+        ini.WriteString("S", "K", "new");
+        return 1;
+    } catch (const EIniFileException& e) {
+        if (e.Message() != "Unable to read " + file.string() + " (Permission denied)") return 2;
+    }
+    ::chmod(file.c_str(), 0444);
+    TIniFile readOnly(file);
+    if (readOnly.ReadString("S", "K", "") != "old") return 3;
+    try {
+        readOnly.WriteString("S", "K", "new");
+        return 4;
+    } catch (const EIniFileException& e) {
+        return e.Message().starts_with("Unable to write to " + file.string()) ? 0 : 5;
+    }
+}
+
+TEST(IniFile, AFileThatCannotBeReadOrMayNotBeWrittenRaisesAndStaysAsItWas)
+{
+    const test::UserFolder dir;
+    const std::string original = "[S]\r\nK=old\r\n";
+    EXPECT_EQ(test::RunInChild([&] { return UnreadableThenReadOnly(dir / "job.qef", original); }), 0);
+    EXPECT_EQ(test::ReadFile(dir / "job.qef"), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
+}
+
+TEST(IniFile, ASaveThroughALinkWritesTheFileItNames)
+{
+    const test::TempDir dir;
+    test::WriteFile(dir / "dotfiles" / "job.qef", "[S]\r\nK=old\r\n");
+    std::filesystem::create_symlink("dotfiles/job.qef", dir / "job.qef");
+    TIniFile(dir / "job.qef").WriteString("S", "K", "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "job.qef"));
+    EXPECT_EQ(test::ReadFile(dir / "dotfiles" / "job.qef"), "[S]\r\nK=new\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "dotfiles"), {}), 1);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/Paths.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -50,6 +52,34 @@ TEST(Paths, TrovantaHomeFromTheEnvironmentCreatedPrivate)
     const EnvVar user("HOME", dir.Path().c_str());
     EXPECT_EQ(TrovantaHome(), dir / ".config" / "trovanta");
     EXPECT_EQ(ModeOf(dir / ".config" / "trovanta"), 0700u);
+}
+
+TEST(Paths, ATrovantaHomeThatOthersMayChangeIsRefused)
+{
+    const test::TempDir dir;
+    const std::filesystem::path home = dir / "home";
+    const EnvVar env("TROVANTA_HOME", home.c_str());
+    std::filesystem::create_directories(home);
+    ::chmod(home.c_str(), 0777);
+    const std::string quoted = "\"" + home.string() + "\"";
+    try {
+        TrovantaHome();
+        ADD_FAILURE() << "a settings folder that anyone may write was used";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The settings folder " + quoted +
+                                   " can be written by other users: make it yours alone (chmod go-w " + quoted + ").");
+    }
+    ::chmod(home.c_str(), 0755);
+    EXPECT_EQ(TrovantaHome(), home);
+    if (::geteuid() != 0) return;  // only root can give a folder away
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    try {
+        TrovantaHome();
+        ADD_FAILURE() << "another user's settings folder was used";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The settings folder " + quoted +
+                                   " belongs to another user (uid 65534): set TROVANTA_HOME to a folder of your own.");
+    }
 }
 
 }  // namespace

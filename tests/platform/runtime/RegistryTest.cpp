@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace {
@@ -297,6 +300,87 @@ TEST(Registry, FailedCommitLeavesTheOldFileIntact)
     EXPECT_EQ(test::ReadFile(dir / "HKEY_CURRENT_USER.reg"), before);
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_TRUE(entry.path().filename().string().starts_with("HKEY_CURRENT_USER.reg")) << entry.path();
+}
+
+/// The message that refuses a hive of someone else's, or one that others may write.
+std::string RefusedHive(const std::filesystem::path& file, bool otherOwner)
+{
+    const std::string quoted = "\"" + file.string() + "\"";
+    if (otherOwner) {
+        return "The registry file " + quoted + " belongs to another user (uid 65534): remove it, or have it "
+               "given to you (chown), and try again.";
+    }
+    return "The registry file " + quoted + " can be written by other users: make it yours alone (chmod go-w " +
+           quoted + ").";
+}
+
+TEST(Registry, AHiveThatIsNotTheUsersOwnIsRefusedAndKept)
+{
+    const test::TempDir dir;
+    const std::filesystem::path file = dir / "HKEY_CLASSES_ROOT.reg";
+    test::WriteFile(file, "REGEDIT4\n[HKEY_CLASSES_ROOT\\CLSID]\n");
+    const std::string before = test::ReadFile(file);
+    for (const bool otherOwner : {false, true}) {
+        if (otherOwner && ::geteuid() != 0) continue;  // only root can give a file away
+        ::chmod(file.c_str(), otherOwner ? 0600 : 0620);
+        if (otherOwner) {
+            ASSERT_EQ(::chown(file.c_str(), test::kOrdinaryUser, test::kOrdinaryUser), 0);
+        }
+        TRegistry reg(dir.Path());
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        try {
+            reg.OpenKey("\\CLSID\\X", true);
+            ADD_FAILURE() << "a hive that others may change was used";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), RefusedHive(file, otherOwner));
+        }
+        EXPECT_EQ(test::ReadFile(file), before);
+    }
+}
+
+/// In a child as an ordinary user: the hive unreadable (mode 0), then read-only (0400). 0 when
+/// neither is read as empty nor written over, else the step that failed.
+int UnreadableThenReadOnlyHive(const std::filesystem::path& folder)
+{
+    if (!test::DropToOrdinaryUser()) return 9;
+    const std::filesystem::path file = folder / "HKEY_CURRENT_USER.reg";
+    TRegistry(folder).OpenKey(kProduct, true);
+    ::chmod(file.c_str(), 0);
+    try {
+        TRegistry(folder).KeyExists(kProduct);
+        return 1;
+    } catch (const ERegistryException& e) {
+        if (e.Message() != "Cannot read the registry file " + file.string() + ": Permission denied") return 2;
+    }
+    ::chmod(file.c_str(), 0400);
+    TRegistry reg(folder);
+    if (!reg.OpenKey(kProduct, false)) return 3;
+    try {
+        reg.WriteString("Lost", "no");
+        return 4;
+    } catch (const ERegistryException&) {
+        return reg.ValueExists("Lost") ? 5 : 0;
+    }
+}
+
+TEST(Registry, AHiveThatCannotBeReadOrMayNotBeWrittenRaisesAndStaysAsItWas)
+{
+    const test::UserFolder dir;
+    EXPECT_EQ(test::RunInChild([&] { return UnreadableThenReadOnlyHive(dir.Path()); }), 0);
+    EXPECT_EQ(test::ReadFile(dir / "HKEY_CURRENT_USER.reg").find("Lost"), std::string::npos);
+}
+
+TEST(Registry, AHiveThatIsALinkIsWrittenWhereItPoints)
+{
+    const test::TempDir dir;
+    std::filesystem::create_directories(dir / "settings");
+    std::filesystem::create_directories(dir / "dotfiles");
+    std::filesystem::create_symlink(dir / "dotfiles" / "user.reg", dir / "settings" / "HKEY_CURRENT_USER.reg");
+    TRegistry reg(dir / "settings");
+    ASSERT_TRUE(reg.OpenKey(kProduct, true));
+    reg.WriteString("Kept", "here");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "settings" / "HKEY_CURRENT_USER.reg"));
+    EXPECT_NE(test::ReadFile(dir / "dotfiles" / "user.reg").find("\"Kept\"=\"here\""), std::string::npos);
 }
 
 struct DamageRow {

@@ -128,6 +128,10 @@ TEST_P(DecodeTable, ConvertsToUtf8)
 INSTANTIATE_TEST_SUITE_P(
     Text, DecodeTable,
     testing::Values(DecodeRow{"plain", "plain"}, DecodeRow{"\xEF\xBB\xBF\xC3\xA4", "\xC3\xA4"},
+                    // UTF-8 but for one line: only that line is Windows-1252.
+                    DecodeRow{"Path=/R\xC3\xA9sum\xC3\xA9\r\nName=caf\xE9\r\nEnd=\xE2\x82\xAC",
+                              "Path=/R\xC3\xA9sum\xC3\xA9\r\nName=caf\xC3\xA9\r\nEnd=\xE2\x82\xAC"},
+                    DecodeRow{"a=\x80\rb=\xE9\n", "a=\xE2\x82\xAC\rb=\xC3\xA9\n"},
                     DecodeRow{"\xEF\xBB\xBF\xC3\xA4\xFF\xC3", "\xC3\xA4\xEF\xBF\xBD\xEF\xBF\xBD"},
                     DecodeRow{std::string("\xFF\xFE"
                                           "a\0\xE4\0\xAC\x20",

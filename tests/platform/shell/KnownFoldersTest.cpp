@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/runtime/Exception.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +48,8 @@ private:
 TEST(PrivateTempDir, IsCreatedPrivateAndFoundAgain)
 {
     test::TempDir tmp;
+    test::ScopedEnvironment noRuntimeDir;
+    noRuntimeDir.Unset("XDG_RUNTIME_DIR");
     const ScopedEnv env("TMPDIR", tmp.Path().string() + "/");
     const std::string dir = shell::PrivateTempDir();
     EXPECT_EQ(dir, (tmp / OwnName()).string());
@@ -87,6 +90,23 @@ TEST(PrivateTempDir, FolderOfAnotherUserIsRefused)
         EXPECT_EQ(e.Message(),
                   "The temporary folder " + (tmp / OwnName()).string() + " belongs to another user.");
     }
+}
+
+TEST(PrivateTempDir, LiesInTheRuntimeFolderElseBesideANameThatAnotherUserTook)
+{
+    test::TempDir runtime, tmp;
+    test::ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", runtime.Path().string());
+    EXPECT_EQ(shell::PrivateTempDir(), (runtime / OwnName()).string());
+    env.Unset("XDG_RUNTIME_DIR");
+    env.Set("TMPDIR", tmp.Path().string());
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    fs::create_directory(tmp / OwnName());
+    ASSERT_EQ(::chown((tmp / OwnName()).c_str(), 65534, 65534), 0);
+    const std::string dir = shell::PrivateTempDir();
+    EXPECT_TRUE(dir.starts_with((tmp / OwnName()).string() + "-")) << dir;
+    EXPECT_EQ(ModeOf(dir), 0700u);
+    EXPECT_EQ(shell::PrivateTempDir(), dir);
 }
 
 TEST(PrivateTempDir, UncreatableParentRaisesOSError)

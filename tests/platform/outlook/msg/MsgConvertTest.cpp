@@ -69,6 +69,7 @@ TEST(MsgConvert, ReadsWhatWeWrite)
 
 TEST(MsgConvert, AgreesOnTheWindowsFiles)
 {
+    if (!fs::exists(test::CorporaDir())) GTEST_SKIP() << "no corpora at " << test::CorporaDir();
     const test::TempDir dir;
     std::vector<fs::path> copies;
     for (const char* name : {"unicode", "strangeDate"}) {
@@ -116,6 +117,7 @@ std::vector<fs::path> CorpusMessages()
 // Every message of the test corpora exported as a message file, and msgconvert reads each.
 TEST(MsgConvert, ExportsTheWholeCorpus)
 {
+    if (!fs::exists(test::CorporaDir())) GTEST_SKIP() << "no corpora at " << test::CorporaDir();
     const test::TempDir dir;
     std::vector<fs::path> written;
     std::vector<std::string> subjects;

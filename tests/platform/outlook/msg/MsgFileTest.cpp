@@ -214,6 +214,7 @@ TEST_F(MsgFileTest, RecognisesCompoundFiles)
 
 TEST(MsgCorpus, ReadsFilesMadeOnWindows)
 {
+    if (!fs::exists(test::CorporaDir())) GTEST_SKIP() << "no corpora at " << test::CorporaDir();
     const auto unicode = ReadMsgFile((test::CorporaDir() / "msg" / "unicode.msg").string());
     const auto u = Summarize(unicode.get());
     EXPECT_EQ(u.subject, "Test for TIF files");
@@ -273,6 +274,7 @@ TEST_F(MsgFileTest, DamagedFilesFailCleanly)
     EXPECT_THROW(ReadMsgFile(OtherCompoundFile(dir_ / "doc.msg")), Exception);
     EXPECT_TRUE(LooksLikeMsgFile((dir_ / "doc.msg").string()));
 
+    if (!fs::exists(test::CorporaDir())) GTEST_SKIP() << "no corpora at " << test::CorporaDir();
     const std::string whole = test::ReadFile(test::CorporaDir() / "msg" / "unicode.msg");
     for (const std::size_t size : {std::size_t{100}, std::size_t{511}, std::size_t{1536}, whole.size() / 2, whole.size() - 1}) {
         test::WriteFile(dir_ / "cut.msg", whole.substr(0, size));
