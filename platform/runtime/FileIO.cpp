@@ -217,7 +217,8 @@ bool FileStamp::Current(const fs::path& path) const
 {
     if (!valid_) return false;
     struct stat now {};
-    if (::stat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return missing_;
+    if (::stat(path.c_str(), &now) != 0) return missing_ && (errno == ENOENT || errno == ENOTDIR);
+    if (!S_ISREG(now.st_mode)) return false;  // read again: that says what is wrong with it
     if (missing_) return false;
     return SameFileVersion(now, stat_);
 }
