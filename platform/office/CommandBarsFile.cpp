@@ -159,13 +159,11 @@ namespace office {
 ComPtr<_CommandBars> LoadCommandBars(const std::filesystem::path& file)
 {
     auto context = std::make_shared<impl::BarsContext>();
-    if (std::filesystem::exists(file)) {
-        try {
-            const TIniFile ini(file);
-            impl::ReadBars(ini, context);
-        } catch (const std::exception& e) {
-            throw Exception("The command bars file \"" + file.string() + "\" cannot be read: " + e.what());
-        }
+    try {
+        const TIniFile ini(file);  // a missing file holds no bars; one that cannot be read raises
+        impl::ReadBars(ini, context);
+    } catch (const std::exception& e) {
+        throw Exception("The command bars file \"" + file.string() + "\" cannot be read: " + e.what());
     }
     return impl::MakeCommandBars(std::move(context));
 }

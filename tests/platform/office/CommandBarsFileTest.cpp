@@ -79,6 +79,9 @@ TEST(CommandBarsFile, AMissingFileGivesNoBarsAndABrokenOneIsNamed)
     }
     test::WriteFile(dir / "type.ini", "[Bar1]\r\nName=A\r\n[Bar1.Control1]\r\nType=42\r\n");
     EXPECT_THROW(LoadCommandBars(dir / "type.ini"), Exception);
+    // Something there that cannot be read is not "no bars".
+    std::filesystem::create_directory(dir / "folder.ini");
+    EXPECT_THROW(LoadCommandBars(dir / "folder.ini"), Exception);
 }
 
 TEST(CommandBarsFile, SavingReplacesTheWholeFile)
