@@ -28,8 +28,10 @@ std::optional<std::string> HiveFile::LoadOwnFile()
     } catch (const Exception& e) {
         throw ERegistryException("Cannot read the registry file: " + e.Message());
     }
+    if (!bytes) return bytes;
     // A hive names libraries to load: one that someone else may have written is not used.
-    if (bytes) RequireOwnAndPrivate(stamp_.Status(), file_, "The registry file", kFixHiveOwner);
+    const std::string distrust = NotOwnAndPrivate(stamp_.Status(), file_, "The registry file", kFixHiveOwner);
+    if (!distrust.empty()) throw ERegistryException(distrust);
     return bytes;
 }
 

@@ -30,18 +30,18 @@ void CreatePrivateFolder(const fs::path& folder)
 
 }  // namespace
 
-void RequireOwnAndPrivate(const struct stat& info, const fs::path& path, std::string_view what,
-                          std::string_view fixOwner)
+std::string NotOwnAndPrivate(const struct stat& info, const fs::path& path, std::string_view what,
+                             std::string_view fixOwner)
 {
     const std::string quoted = "\"" + path.string() + "\"";
     if (info.st_uid != ::geteuid()) {
-        throw Exception(std::string(what) + " " + quoted + " belongs to another user (uid " +
-                        std::to_string(info.st_uid) + "): " + std::string(fixOwner));
+        return std::string(what) + " " + quoted + " belongs to another user (uid " + std::to_string(info.st_uid) +
+               "): " + std::string(fixOwner);
     }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        throw Exception(std::string(what) + " " + quoted +
-                        " can be written by other users: make it yours alone (chmod go-w " + quoted + ").");
-    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::string(what) + " " + quoted + " can be written by other users: make it yours alone (chmod go-w " +
+               quoted + ").";
+    return {};
 }
 
 fs::path TrovantaHome()
@@ -59,7 +59,9 @@ fs::path TrovantaHome()
     CreatePrivateFolder(home);
     struct stat info {};
     if (::stat(home.c_str(), &info) != 0) RaiseLastOSError(home.string());
-    RequireOwnAndPrivate(info, home, "The settings folder",
-                         "set TROVANTA_HOME to a folder of your own.");
+    // What the folder holds names libraries to load: one that others may change is not used.
+    const std::string distrust =
+        NotOwnAndPrivate(info, home, "The settings folder", "set TROVANTA_HOME to a folder of your own.");
+    if (!distrust.empty()) throw Exception(distrust);
     return home;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 /// The folder of the registry, the "Windows folder" and the help: $TROVANTA_HOME when set, else
@@ -12,9 +13,9 @@
 /// write is refused (Exception saying what to fix): what it holds could name libraries to load.
 std::filesystem::path TrovantaHome();
 
-/// Raises Exception unless the file or folder `path`, whose status is `info`, belongs to the
-/// user of this process and may be written by nobody else (as ssh treats its files). `what`
-/// names it in the message ("The settings folder"), `fixOwner` says what to do about an owner
-/// that is someone else.
-void RequireOwnAndPrivate(const struct stat& info, const std::filesystem::path& path, std::string_view what,
-                          std::string_view fixOwner);
+/// Why the file or folder `path`, whose status is `info`, may not be trusted: "" when it belongs
+/// to the user of this process and nobody else may write it (as ssh treats its files), else a
+/// message that names it with `what` ("The settings folder") and says what to do: `fixOwner`
+/// for an owner that is someone else.
+std::string NotOwnAndPrivate(const struct stat& info, const std::filesystem::path& path, std::string_view what,
+                             std::string_view fixOwner);

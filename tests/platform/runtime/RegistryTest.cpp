@@ -331,7 +331,7 @@ TEST(Registry, AHiveThatIsNotTheUsersOwnIsRefusedAndKept)
         try {
             reg.OpenKey("\\CLSID\\X", true);
             ADD_FAILURE() << "a hive that others may change was used";
-        } catch (const Exception& e) {
+        } catch (const ERegistryException& e) {
             EXPECT_EQ(e.Message(), RefusedHive(file, otherOwner));
         }
         EXPECT_EQ(test::ReadFile(file), before);
