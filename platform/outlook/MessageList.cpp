@@ -46,7 +46,8 @@ bool IsRegularFile(DIR* dir, const dirent& entry)
 /// Raises the failure to read the folder `subdir` (errno tells why).
 [[noreturn]] void FailToRead(const fs::path& subdir)
 {
-    Fail("Cannot read the folder \"" + subdir.string() + "\": " + std::strerror(errno));
+    const int error = errno;
+    Fail("Cannot read the folder \"" + subdir.string() + "\": " + std::strerror(error));
 }
 
 /// Calls `visit` with the name and inode of every message file in `subdir`: a regular file
