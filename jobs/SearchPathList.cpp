@@ -54,7 +54,12 @@ void TSearchPathList::LoadFromFile(const std::string& FileName)
 {
     Clear();
     FileStamp reader;
-    const std::optional<std::string> bytes = reader.Load(FileName);
+    std::optional<std::string> bytes;
+    try {
+        bytes = reader.Load(FileName);  // nothing when missing; a file there that cannot be read raises
+    } catch (const Exception& e) {
+        throw Exception("Unable to read " + FileName + " (" + ReasonOf(e) + ")");
+    }
     if (bytes) SetText(DecodeToUtf8(*bytes));
 }
 

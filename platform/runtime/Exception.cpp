@@ -11,3 +11,9 @@ EOSError::EOSError(int errorCode, const std::string& context)
 }
 
 void RaiseLastOSError(const std::string& context) { throw EOSError(errno, context); }
+
+std::string ReasonOf(const Exception& error)
+{
+    if (const auto* os = dynamic_cast<const EOSError*>(&error)) return std::strerror(os->ErrorCode());
+    return error.Message();
+}

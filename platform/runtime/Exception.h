@@ -61,5 +61,9 @@ public:
 /// Raises EAbort.
 [[noreturn]] inline void Abort() { throw EAbort(); }
 
+/// Why `error` happened, for a message that names the file itself: the system's text of an
+/// EOSError (without the path it carries), the message of any other error.
+std::string ReasonOf(const Exception& error);
+
 /// Raises EOSError for the current errno.
 [[noreturn]] void RaiseLastOSError(const std::string& context = {});

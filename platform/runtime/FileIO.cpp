@@ -52,14 +52,14 @@ UniqueFd OpenExistingRegularFile(const fs::path& path, struct stat* info)
         if (errno == ENOENT || errno == ENOTDIR) return {};
         RaiseLastOSError(path.string());
     }
-    if (!S_ISREG(st.st_mode)) throw Exception(path.string() + " is not a regular file.");
+    if (!S_ISREG(st.st_mode)) throw Exception("it is not a regular file");
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         if (errno == ENOENT) return {};  // removed since the look at it
         RaiseLastOSError(path.string());
     }
     if (::fstat(fd.Get(), &st) != 0) RaiseLastOSError(path.string());
-    if (!S_ISREG(st.st_mode)) throw Exception(path.string() + " is not a regular file.");
+    if (!S_ISREG(st.st_mode)) throw Exception("it is not a regular file");
     return fd;
 }
 

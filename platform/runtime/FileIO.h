@@ -40,7 +40,7 @@ UniqueFd OpenRegularFile(const std::filesystem::path& path, struct stat* info = 
 /// Opens `path` for reading as OpenRegularFile does, telling a missing file from one that cannot
 /// be read: an invalid descriptor only when nothing is there (ENOENT, or a part of the path is no
 /// folder). A file that exists but cannot be opened raises EOSError naming it (EACCES, EIO);
-/// anything there that is no regular file raises Exception "<path> is not a regular file.".
+/// anything there that is no regular file raises Exception "it is not a regular file".
 UniqueFd OpenExistingRegularFile(const std::filesystem::path& path, struct stat* info = nullptr);
 
 /// Reads all of an open file from its current position; raises EOSError on a read error.

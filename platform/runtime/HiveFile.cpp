@@ -3,7 +3,6 @@
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Paths.h"
 
-#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -23,10 +22,8 @@ std::optional<std::string> HiveFile::LoadOwnFile()
     std::optional<std::string> bytes;
     try {
         bytes = stamp_.Load(file_);
-    } catch (const EOSError& e) {
-        throw ERegistryException("Cannot read the registry file " + file_.string() + ": " + std::strerror(e.ErrorCode()));
     } catch (const Exception& e) {
-        throw ERegistryException("Cannot read the registry file: " + e.Message());
+        throw ERegistryException("Cannot read the registry file " + file_.string() + ": " + ReasonOf(e));
     }
     if (!bytes) return bytes;
     // A hive names libraries to load: one that someone else may have written is not used.
@@ -81,7 +78,7 @@ void HiveFile::Write()
         fs::create_directories(file_.parent_path());
         WriteFileAtomically(file_, FormatRegFile(*root_, rootName_), 0600);
     } catch (const Exception& e) {
-        throw ERegistryException("Cannot write the registry file " + file_.string() + ": " + e.Message());
+        throw ERegistryException("Cannot write the registry file " + file_.string() + ": " + ReasonOf(e));
     } catch (const fs::filesystem_error& e) {
         throw ERegistryException("Cannot write the registry file " + file_.string() + ": " + e.what());
     }

@@ -4,7 +4,6 @@
 #include "platform/runtime/Profile.h"
 #include "platform/runtime/Text.h"
 
-#include <cstring>
 #include <utility>
 
 TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
@@ -13,10 +12,8 @@ std::optional<std::string> TIniFile::LoadFile() const
 {
     try {
         return stamp_.Load(fileName_);
-    } catch (const EOSError& e) {
-        throw EIniFileException("Unable to read " + fileName_.string() + " (" + std::strerror(e.ErrorCode()) + ")");
     } catch (const Exception& e) {
-        throw EIniFileException(e.Message());
+        throw EIniFileException("Unable to read " + fileName_.string() + " (" + ReasonOf(e) + ")");
     }
 }
 
@@ -40,7 +37,7 @@ void TIniFile::Store()
         WriteFileAtomically(fileName_, document_.Text());
     } catch (const EOSError& e) {
         stamp_.Invalidate();  // memory may hold the change that did not reach the file
-        throw EIniFileException("Unable to write to " + fileName_.string() + " (" + e.Message() + ")");
+        throw EIniFileException("Unable to write to " + fileName_.string() + " (" + ReasonOf(e) + ")");
     }
     stamp_.Invalidate();  // read back on next use, with whatever else changed the file meanwhile
 }

@@ -32,7 +32,12 @@ TEST_F(SearchPaths, FileRoundTripWithCrLf)
     EXPECT_EQ(loaded.Count(), 0u);
     // A named pipe without a writer is refused at once instead of waited on; it is not missing.
     ASSERT_EQ(::mkfifo(P("pipe.txt").c_str(), 0600), 0);
-    EXPECT_THROW(loaded.LoadFromFile(P("pipe.txt")), Exception);
+    try {
+        loaded.LoadFromFile(P("pipe.txt"));
+        ADD_FAILURE() << "a named pipe read as a search path file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Unable to read " + P("pipe.txt") + " (it is not a regular file)");
+    }
 }
 
 TEST_F(SearchPaths, FindsFilesBelowAMovedRoot)

@@ -199,7 +199,7 @@ int UnreadableThenReadOnly(const std::filesystem::path& file, const std::string&
         readOnly.WriteString("S", "K", "new");
         return 4;
     } catch (const EIniFileException& e) {
-        return e.Message().starts_with("Unable to write to " + file.string()) ? 0 : 5;
+        return e.Message() == "Unable to write to " + file.string() + " (Permission denied)" ? 0 : 5;
     }
 }
 

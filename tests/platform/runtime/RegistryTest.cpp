@@ -358,7 +358,8 @@ int UnreadableThenReadOnlyHive(const std::filesystem::path& folder)
     try {
         reg.WriteString("Lost", "no");
         return 4;
-    } catch (const ERegistryException&) {
+    } catch (const ERegistryException& e) {
+        if (e.Message() != "Cannot write the registry file " + file.string() + ": Permission denied") return 6;
         return reg.ValueExists("Lost") ? 5 : 0;
     }
 }
