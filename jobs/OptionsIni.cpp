@@ -176,8 +176,9 @@ void IniReadStrings(TIniFile& ini, const std::string& section, const std::string
     list.Clear();
     const int count = ini.ReadInteger(section, name + "Count", 0);
     if (count > kMaxListCount) {
-        throw EIniFileException(fmt::format("{} (section \"{}\" of {})", ListTooLong(name, static_cast<std::size_t>(count)),
-                                            section, ini.FileName().string()));
+        throw EIniFileException(fmt::format("{} (section \"{}\" of {})",
+                                            ListTooLong(name, static_cast<std::size_t>(count)), section,
+                                            ini.FileName().string()));
     }
     for (int i = 1; i <= count; ++i) list.Add(ini.ReadString(section, name + IntToStr(i), ""));
 }
@@ -185,7 +186,8 @@ void IniReadStrings(TIniFile& ini, const std::string& section, const std::string
 void IniWriteStrings(TIniFile& ini, const std::string& section, const std::string& name,
                      const TStringList& list)
 {
-    if (list.Count() > static_cast<std::size_t>(kMaxListCount)) throw EIniFileException(ListTooLong(name, list.Count()));
+    if (list.Count() > static_cast<std::size_t>(kMaxListCount))
+        throw EIniFileException(ListTooLong(name, list.Count()));
     ini.WriteInteger(section, name + "Count", static_cast<int>(list.Count()));
     int index = 0;
     for (const std::string& item : list) ini.WriteString(section, name + IntToStr(++index), item);

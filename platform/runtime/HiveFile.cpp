@@ -3,7 +3,6 @@
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Paths.h"
 
-
 namespace fs = std::filesystem;
 
 namespace {

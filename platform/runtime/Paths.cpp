@@ -35,12 +35,12 @@ std::string NotOwnAndPrivate(const struct stat& info, const fs::path& path, std:
 {
     const std::string quoted = "\"" + path.string() + "\"";
     if (info.st_uid != ::geteuid()) {
-        return std::string(what) + " " + quoted + " belongs to another user (uid " + std::to_string(info.st_uid) +
-               "): " + std::string(fixOwner);
+        return std::string(what) + " " + quoted + " belongs to another user (uid " +
+               std::to_string(info.st_uid) + "): " + std::string(fixOwner);
     }
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return std::string(what) + " " + quoted + " can be written by other users: make it yours alone (chmod go-w " +
-               quoted + ").";
+        return std::string(what) + " " + quoted +
+               " can be written by other users: make it yours alone (chmod go-w " + quoted + ").";
     return {};
 }
 

@@ -17,5 +17,5 @@ std::filesystem::path TrovantaHome();
 /// to the user of this process and nobody else may write it (as ssh treats its files), else a
 /// message that names it with `what` ("The settings folder") and says what to do: `fixOwner`
 /// for an owner that is someone else.
-std::string NotOwnAndPrivate(const struct stat& info, const std::filesystem::path& path, std::string_view what,
-                             std::string_view fixOwner);
+std::string NotOwnAndPrivate(const struct stat& info, const std::filesystem::path& path,
+                             std::string_view what, std::string_view fixOwner);

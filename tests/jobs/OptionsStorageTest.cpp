@@ -240,8 +240,10 @@ TEST_F(OptionsStorage, HugeListCountIsRefusedBrokenOneReadsAsEmptyList)
         job.LoadFromFile(JobFile());
         ADD_FAILURE() << "a list over the cap loaded";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(), "The list \"SenderIncl\" has 100001 entries: at most 100000 are allowed. "
-                               "(section \"Filter\" of " + JobFile() + ")");
+        EXPECT_EQ(e.Message(),
+                  "The list \"SenderIncl\" has 100001 entries: at most 100000 are allowed. "
+                  "(section \"Filter\" of " +
+                      JobFile() + ")");
     }
     // Saving such a list is refused before anything is written.
     for (int i = 0; i < 100001; ++i) job.Filter().SubjectExcl().Add("x");

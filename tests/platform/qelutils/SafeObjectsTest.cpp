@@ -25,7 +25,8 @@ TEST_F(Unregistered, EveryClassFailsWithClassNotRegistered)
             ADD_FAILURE() << progID;
         } catch (const ComError& e) {
             EXPECT_EQ(e.Code(), REGDB_E_CLASSNOTREG);
-            EXPECT_EQ(e.Message(), std::string("Class not registered: ") + progID + " (register its library with regsvr)");
+            EXPECT_EQ(e.Message(),
+                      std::string("Class not registered: ") + progID + " (register its library with regsvr)");
         }
     }
     ComPtr<IMAPIUtils> utils;

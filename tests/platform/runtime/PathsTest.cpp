@@ -67,7 +67,8 @@ TEST(Paths, ATrovantaHomeThatOthersMayChangeIsRefused)
         ADD_FAILURE() << "a settings folder that anyone may write was used";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "The settings folder " + quoted +
-                                   " can be written by other users: make it yours alone (chmod go-w " + quoted + ").");
+                                   " can be written by other users: make it yours alone (chmod go-w " +
+                                   quoted + ").");
     }
     ::chmod(home.c_str(), 0755);
     EXPECT_EQ(TrovantaHome(), home);
@@ -77,8 +78,9 @@ TEST(Paths, ATrovantaHomeThatOthersMayChangeIsRefused)
         TrovantaHome();
         ADD_FAILURE() << "another user's settings folder was used";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "The settings folder " + quoted +
-                                   " belongs to another user (uid 65534): set TROVANTA_HOME to a folder of your own.");
+        EXPECT_EQ(e.Message(),
+                  "The settings folder " + quoted +
+                      " belongs to another user (uid 65534): set TROVANTA_HOME to a folder of your own.");
     }
 }
 

@@ -307,11 +307,12 @@ std::string RefusedHive(const std::filesystem::path& file, bool otherOwner)
 {
     const std::string quoted = "\"" + file.string() + "\"";
     if (otherOwner) {
-        return "The registry file " + quoted + " belongs to another user (uid 65534): remove it, or have it "
+        return "The registry file " + quoted +
+               " belongs to another user (uid 65534): remove it, or have it "
                "given to you (chown), and try again.";
     }
-    return "The registry file " + quoted + " can be written by other users: make it yours alone (chmod go-w " +
-           quoted + ").";
+    return "The registry file " + quoted +
+           " can be written by other users: make it yours alone (chmod go-w " + quoted + ").";
 }
 
 TEST(Registry, AHiveThatIsNotTheUsersOwnIsRefusedAndKept)
@@ -359,7 +360,8 @@ int UnreadableThenReadOnlyHive(const std::filesystem::path& folder)
         reg.WriteString("Lost", "no");
         return 4;
     } catch (const ERegistryException& e) {
-        if (e.Message() != "Cannot write the registry file " + file.string() + ": Permission denied") return 6;
+        if (e.Message() != "Cannot write the registry file " + file.string() + ": Permission denied")
+            return 6;
         return reg.ValueExists("Lost") ? 5 : 0;
     }
 }
@@ -376,7 +378,8 @@ TEST(Registry, AHiveThatIsALinkIsWrittenWhereItPoints)
     const test::TempDir dir;
     std::filesystem::create_directories(dir / "settings");
     std::filesystem::create_directories(dir / "dotfiles");
-    std::filesystem::create_symlink(dir / "dotfiles" / "user.reg", dir / "settings" / "HKEY_CURRENT_USER.reg");
+    std::filesystem::create_symlink(dir / "dotfiles" / "user.reg",
+                                    dir / "settings" / "HKEY_CURRENT_USER.reg");
     TRegistry reg(dir / "settings");
     ASSERT_TRUE(reg.OpenKey(kProduct, true));
     reg.WriteString("Kept", "here");
