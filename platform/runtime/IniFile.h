@@ -13,10 +13,11 @@
 /// An INI file: "[Section]" lines and "Key=Value" lines.
 ///
 /// Reading: a missing file reads every default without error; one that exists but cannot be
-/// read raises EIniFileException "Unable to read <file> (<reason>)", and nothing is written over it; section
-/// and key names match ignoring ASCII case, the first match wins; a value is trimmed (characters <= 0x20) and
-/// one pair of enclosing quotes (" or ') is removed; ";" inside a value is data; lines that start with ";"
-/// are comments. Input in UTF-8, UTF-16 with BOM or Windows-1252 is read.
+/// read raises EIniFileException "Unable to read <file> (<reason>)", and nothing is written
+/// over it. Section and key names match ignoring ASCII case, the first match wins; a value is
+/// trimmed (characters <= 0x20) and one pair of enclosing quotes (" or ') is removed; ";" inside
+/// a value is data; lines that start with ";" are comments. Input in UTF-8, UTF-16 with BOM or
+/// Windows-1252 (line by line, see DecodeToUtf8) is read.
 ///
 /// Writing: replaces the key's line in place, appends a new key after the last non-blank line of
 /// its section and a new section at the end. A value with leading or trailing blanks or enclosing
