@@ -175,6 +175,26 @@ TEST_F(QelbatTest, ValidationErrorEndsTheRun)
                "", "T ERROR: Export e-mails:\r\n\r\nDestination directory not specified."}));
 }
 
+TEST_F(QelbatTest, AFolderThatCannotBeReadOrAMissingStoreEndsTheRun)
+{
+    const fs::path projects = box.Store().Folder("Inbox/Projects");
+    fs::remove_all(projects / "cur");
+    test::WriteFile(projects / "cur", "no folder");
+    const std::string job = WriteJob(SourceSection(true) + "[ReadUnread]\nMode=2\n");
+    test::ProcessResult r = box.Run({job, "/quiet"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.ends_with("ERROR: Cannot read the folder \"" + (projects / "cur").string() +
+                                "\": Not a directory\r\n"))
+        << r.out;
+
+    fs::remove_all(box.Maildir());
+    r = box.Run({job, "/quiet"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.ends_with("ERROR: The mail store \"Mailbox\" was not found at \"" + box.Maildir().string() +
+                                "\".\r\n"))
+        << r.out;
+}
+
 TEST_F(QelbatTest, JobNamedWithoutFolderIsTakenFromTheWindowsFolder)
 {
     test::WriteFile(box.Home() / "home-job.qef",
