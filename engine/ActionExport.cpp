@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include <fmt/printf.h>
 
 #include "engine/ActionPaths.h"
@@ -47,12 +49,6 @@ ExportFormat FormatOf(std::uint8_t SaveFormat)
 
 constexpr int kSaveFormatHtml = 2;
 
-bool Exists(const std::string& path)
-{
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
 /// Beside an exported file "Name.Ext", its attachments go into the folder "Name-Attachments".
 constexpr std::string_view kAttachmentFolderSuffix = "-Attachments";
 
@@ -71,17 +67,42 @@ std::string ExportCandidate(const std::string& Base, const std::string& Middle, 
     return fileName;
 }
 
-/// Base + Ext, or with DuplicateMode 0 and that file present, the first free "Base - N" + Ext
-/// from N = 2 on.
-std::string ExportFileName(const std::string& Base, const std::string& Ext, std::uint8_t DuplicateMode,
-                           bool AttachmentFolder)
+/// The attachment folder of an exported file "Name.Ext": "Name-Attachments".
+std::string AttachmentFolderOf(const std::string& FileName, std::size_t ExtLength)
 {
-    std::string fileName = ExportCandidate(Base, "", Ext, AttachmentFolder);
-    for (int n = 2; DuplicateMode == 0 && Exists(fileName); ++n) {
-        fileName = ExportCandidate(Base, fmt::sprintf(" - %d", n), Ext, AttachmentFolder);
-    }
-    return fileName;
+    return FileName.substr(0, FileName.size() - ExtLength) + std::string(kAttachmentFolderSuffix);
 }
+
+/// The attachment folder made for the export name being tried, removed again unless the
+/// export took that name (another writer took the name first, or writing failed).
+class AttachmentFolderClaim {
+public:
+    AttachmentFolderClaim() = default;
+    AttachmentFolderClaim(const AttachmentFolderClaim&) = delete;
+    AttachmentFolderClaim& operator=(const AttachmentFolderClaim&) = delete;
+    ~AttachmentFolderClaim() { Drop(); }
+
+    /// Makes `folder` for the name tried now; false when it exists (the number is passed).
+    bool Make(const std::string& folder)
+    {
+        Drop();
+        if (::mkdir(folder.c_str(), 0777) == 0) {
+            made_ = folder;
+            return true;
+        }
+        if (errno != EEXIST) RaiseLastOSError(folder);
+        return false;
+    }
+    void Keep() { made_.clear(); }
+
+private:
+    void Drop()
+    {
+        if (!made_.empty()) ::rmdir(made_.c_str());
+        made_.clear();
+    }
+    std::string made_;
+};
 
 void CreateParentFolders(const std::string& FileName)
 {
@@ -109,12 +130,22 @@ void TEmailProcessor::ExportEmail(const SafeItemPtr& SafeItem, const RecipientsP
     FAction = actions::ExportingEmail;
     DoProgress();
     const ExportFormat format = FormatOf(Part.SaveFormat);
+    const std::string ext = format.extension;
     const std::string base =
         JoinPath(ExpandHomeFolder(Part.DestPath), MaskFilePath(ExpandMask(Part.Mask, std::string())));
-    const std::string fileName =
-        ExportFileName(base, format.extension, Part.DuplicateMode, Part.AlsoAttachments);
-    CreateParentFolders(fileName);
-    WriteExportFile(SafeItem, Recipients, fileName, Part.SaveFormat == kSaveFormatHtml, format.saveType);
+    const std::string first = ExportCandidate(base, "", ext, Part.AlsoAttachments);
+    // The attachments are read only when they are written or logged: reading them parses the
+    // whole message, which an export to a message file does not need otherwise.
+    const bool log = Part.Log && !Part.LogPath.empty();
+    const ComPtr<outlook::IAttachments> attachments =
+        Part.AlsoAttachments || log ? SafeItem->Attachments() : ComPtr<outlook::IAttachments>();
+    const std::int32_t attCount = attachments ? attachments->Count() : 0;
+    const bool withFolder = Part.AlsoAttachments && attCount > 0;
+    CreateParentFolders(first);
+    const ExportTarget target{base, ext, Part.AlsoAttachments, withFolder, Part.SaveFormat == kSaveFormatHtml,
+                              format.saveType};
+    const std::string fileName = Part.DuplicateMode == 0 ? ExportUnderFreeName(SafeItem, Recipients, target)
+                                                         : WriteExportFile(SafeItem, Recipients, first, target);
     if (FItemDate != 0) {
         try {
             SetFileDateTime(fileName, FItemDate);
@@ -122,32 +153,43 @@ void TEmailProcessor::ExportEmail(const SafeItemPtr& SafeItem, const RecipientsP
             // the file's date is a courtesy; the export itself is written
         }
     }
-
-    // The attachments are read only when they are written or logged: reading them parses the
-    // whole message, which an export to a message file does not need otherwise.
-    const bool log = Part.Log && !Part.LogPath.empty();
-    const ComPtr<outlook::IAttachments> attachments =
-        Part.AlsoAttachments || log ? SafeItem->Attachments() : ComPtr<outlook::IAttachments>();
-    const std::int32_t attCount = attachments ? attachments->Count() : 0;
     TStringList attFiles;
-    if (Part.AlsoAttachments && attCount > 0) {
-        const std::string attDir = fileName.substr(0, fileName.size() - std::strlen(format.extension)) +
-                                   std::string(kAttachmentFolderSuffix);
-        ExportAttachments(attachments, attDir, attFiles);
-    }
+    if (withFolder) ExportAttachments(attachments, AttachmentFolderOf(fileName, ext.size()), attFiles);
     if (!Part.PrefixSubject.empty()) PrefixSubject(SafeItem, Part.PrefixSubject);
     if (log) WriteExportLog(ExpandHomeFolder(Part.LogPath), Part.SaveFormat, fileName, attCount, attFiles);
     ++FEmailsExported;
 }
 
-void TEmailProcessor::WriteExportFile(const SafeItemPtr& SafeItem, const RecipientsPtr& Recipients,
-                                      const std::string& FileName, bool HtmlPage, int SaveType)
+std::string TEmailProcessor::ExportUnderFreeName(const SafeItemPtr& SafeItem, const RecipientsPtr& Recipients,
+                                                 const ExportTarget& Target)
 {
-    if (!HtmlPage || !SafeItem->HTMLBody().empty()) {
-        SafeItem->SaveAs(FileName, SaveType);
-        return;
+    // With an attachment folder, a number is used only when its folder could be made too.
+    AttachmentFolderClaim folder;
+    const auto candidate = [&](int n) -> std::string {
+        std::string name = ExportCandidate(Target.Base, n == 1 ? "" : fmt::sprintf(" - %d", n), Target.Ext,
+                                           Target.FitFolder);
+        if (Target.WithFolder && !folder.Make(AttachmentFolderOf(name, Target.Ext.size()))) return {};
+        return name;
+    };
+    const std::string first = ExportCandidate(Target.Base, "", Target.Ext, Target.FitFolder);
+    TNameNumbers::Sequence names(FNameNumbers, first, candidate,
+                                 fs::path(first).parent_path().string(), false);
+    std::string fileName = WriteExportFile(SafeItem, Recipients, first, Target, &names.Names());
+    names.Taken();
+    folder.Keep();
+    return fileName;
+}
+
+std::string TEmailProcessor::WriteExportFile(const SafeItemPtr& SafeItem, const RecipientsPtr& Recipients,
+                                             const std::string& FileName, const ExportTarget& Target,
+                                             const FreeName* Names)
+{
+    if (!Target.HtmlPage || !SafeItem->HTMLBody().empty()) {
+        if (Names) return SafeItem->SaveAsNew(*Names, Target.SaveType);
+        SafeItem->SaveAs(FileName, Target.SaveType);
+        return FileName;
     }
-    SaveHtmlPage(FileName, BuildHtmlFromBody(SafeItem->Body(), SafeItem, Recipients));
+    return SaveHtmlPage(FileName, BuildHtmlFromBody(SafeItem->Body(), SafeItem, Recipients), Names);
 }
 
 void TEmailProcessor::ExportAttachments(const ComPtr<outlook::IAttachments>& Attachments,

@@ -1,5 +1,5 @@
-// Writing one attachment to a disk file: the size check, duplicate names, overwriting
-// without ever losing the old file, and the file's date.
+// Writing one attachment to a disk file: the size check, duplicate names taken without ever
+// replacing a file, overwriting without ever losing the old file, and the file's date.
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,9 +14,10 @@
 #include "engine/DurableSaves.h"
 #include "engine/EmailProcessor.h"
 #include "engine/MaskExpansion.h"
-#include "engine/WrittenFiles.h"
+#include "engine/FreeNames.h"
 #include "jobs/FileTools.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/FileIO.h"
 #include "platform/runtime/TempFiles.h"
 
@@ -44,12 +45,6 @@ private:
     std::string path_;
 };
 
-bool Exists(const std::string& path)
-{
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
 /// Lets the attachment write itself to `path`; false when the call failed or wrote nothing.
 bool TrySaveAsFile(outlook::IAttachment& attachment, const std::string& path)
 {
@@ -62,17 +57,24 @@ bool TrySaveAsFile(outlook::IAttachment& attachment, const std::string& path)
     return fs::is_regular_file(path, ec);
 }
 
-/// A free name in `dir` for a file written beside its final place; nothing is left there.
-std::string SiblingTempName(const std::string& dir)
+[[noreturn]] void FailSavedFile(const fs::path& target)
 {
-    return OwnTempFileName(dir).string();
+    RaiseLastOSError(target.string());
 }
 
-/// Renames a completely written file over its final place.
-void RenameOver(ScopedFile& written, const std::string& target)
+/// Copies the file `from` into `file`.
+void CopyInto(const std::string& from, AtomicFile& file)
 {
-    if (std::rename(written.Path().c_str(), target.c_str()) != 0) RaiseLastOSError(target);
-    written.Release();
+    const UniqueFd in = OpenRegularFile(from);
+    if (!in) RaiseLastOSError(from);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) RaiseLastOSError(from);
+        if (n == 0) return;
+        file.Write(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
 }
 
 /// Dir/Base + Middle + Ext, the name shortened to fit one name part and held to the length limit.
@@ -82,21 +84,6 @@ std::string Candidate(const std::string& dir, const std::string& base, const std
     std::string candidate = JoinPath(dir, FitNamePart(base, middle, ext));
     CheckPathLength(candidate);
     return candidate;
-}
-
-/// Where an attachment named Base + Ext is written into Dir. Without overwriting, an existing
-/// file makes it "Base - N.Ext", from N = 2 on, the first that does not exist. Overwriting, the
-/// name is numbered in the same way only past the files of `runFiles` (given when the attachments
-/// leave the e-mail, so that each keeps a file of its own); any other file is overwritten.
-std::string ChooseSavedPath(const std::string& dir, const std::string& base, const std::string& ext,
-                            bool overwrite, const TWrittenFiles* runFiles)
-{
-    const auto taken = [&](const std::string& path) {
-        return overwrite ? runFiles && runFiles->Contains(path) : Exists(path);
-    };
-    std::string path = Candidate(dir, base, "", ext);
-    for (int n = 2; taken(path); ++n) path = Candidate(dir, base, " - " + std::to_string(n), ext);
-    return path;
 }
 
 /// Creates `folder` and the folders above it that are missing; with `durable`, notes the
@@ -131,7 +118,7 @@ void SetDateQuietly(const std::string& path, TDateTime date)
 std::string TEmailProcessor::SaveAttachmentFile(const ComPtr<outlook::IAttachment>& Attachment,
                                                 const std::string& Dir, const std::string& FileName,
                                                 std::uint8_t DuplicateMode, bool CheckSize,
-                                                std::int32_t MinSizeKB, bool KeepRunFiles)
+                                                std::int32_t MinSizeKB, bool LeavesTheEmail)
 {
     std::optional<ScopedFile> temp;
     if (CheckSize) {
@@ -139,39 +126,59 @@ std::string TEmailProcessor::SaveAttachmentFile(const ComPtr<outlook::IAttachmen
         if (!TrySaveAsFile(*Attachment, temp->Path())) return {};
         if (FileSizeOf(temp->Path()) < static_cast<std::int64_t>(MinSizeKB) * 1024) return {};
     }
-
     const std::string ext = ExtractExtension(FileName);
     const std::string base = FileName.substr(0, FileName.size() - ext.size());
-    const bool overwrite = DuplicateMode != 0;
-    const std::string savedPath =
-        ChooseSavedPath(Dir, base, ext, overwrite, KeepRunFiles ? &FWrittenFiles : nullptr);
+    const std::string first = Candidate(Dir, base, "", ext);
+    const std::string folder = fs::path(first).parent_path().string();
+    CreateFolders(folder, LeavesTheEmail ? &FDurableSaves : nullptr);
 
-    const std::string folder = fs::path(savedPath).parent_path().string();
-    CreateFolders(folder, KeepRunFiles ? &FDurableSaves : nullptr);
-
-    // An existing file is replaced only by a completely written new one, which keeps its mode;
-    // a new file gets the user's mode also when it is copied from the private temporary file.
-    const mode_t mode = ModeForWriting(savedPath);
-    ScopedFile written(overwrite ? SiblingTempName(folder) : savedPath);
-    if (CheckSize) {
-        FileCopy(temp->Path(), written.Path(), true);
-    } else if (!TrySaveAsFile(*Attachment, written.Path())) {
-        return {};  // a partial file is removed with `written`
-    }
-    if (::chmod(written.Path().c_str(), mode) != 0) RaiseLastOSError(savedPath);
-    SetDateQuietly(written.Path(), FItemDate);
-    if (overwrite) {
-        // A file that leaves the e-mail and replaces another is on disk before it takes its name.
-        if (KeepRunFiles) TDurableSaves::FlushFile(written.Path());
-        RenameOver(written, savedPath);
-    } else {
-        written.Release();
-    }
-    if (KeepRunFiles) {
+    // Overwriting replaces a file only where the attachment stays in the e-mail; a file that is
+    // to be its only copy never replaces one, whoever wrote it.
+    const bool overwrite = DuplicateMode != 0 && !LeavesTheEmail;
+    const std::string from = temp ? temp->Path() : std::string();
+    const std::string savedPath = overwrite ? OverwriteAttachmentFile(*Attachment, first, from)
+                                            : SaveUnderFreeName(*Attachment, Dir, base, ext, DuplicateMode != 0, from);
+    if (savedPath.empty()) return {};
+    SetDateQuietly(savedPath, FItemDate);
+    if (LeavesTheEmail) {
         // The file leaves the e-mail: it and its name reach the disk before the e-mail is replaced.
-        if (!overwrite) FDurableSaves.AddFile(savedPath);
-        FDurableSaves.AddFolder(folder);
-        FWrittenFiles.Add(savedPath);
+        FDurableSaves.AddFile(savedPath);
+        FDurableSaves.AddFolder(fs::path(savedPath).parent_path().string());
     }
     return savedPath;
+}
+
+std::string TEmailProcessor::OverwriteAttachmentFile(outlook::IAttachment& Attachment, const std::string& Path,
+                                                     const std::string& From)
+{
+    if (From.empty()) return TrySaveAsFile(Attachment, Path) ? Path : std::string();
+    AtomicFile file(fs::path(Path).parent_path(), Path, std::nullopt, FailSavedFile);
+    CopyInto(From, file);
+    file.Commit(false);
+    return Path;
+}
+
+std::string TEmailProcessor::SaveUnderFreeName(outlook::IAttachment& Attachment, const std::string& Dir,
+                                               const std::string& Base, const std::string& Ext, bool KeepEqual,
+                                               const std::string& From)
+{
+    TNameNumbers::Sequence names(
+        FNameNumbers, Candidate(Dir, Base, "", Ext),
+        [&](int n) { return Candidate(Dir, Base, n == 1 ? "" : " - " + std::to_string(n), Ext); },
+        fs::path(Candidate(Dir, Base, "", Ext)).parent_path().string(), KeepEqual);
+    std::string saved;
+    if (!From.empty()) {
+        AtomicFile file(names.Names().folder, names.Names().folder, NewFileMode(), FailSavedFile);
+        CopyInto(From, file);
+        saved = file.CommitUnderFreeName(false, names.Names()).string();
+    } else {
+        try {
+            saved = Attachment.SaveAsNewFile(names.Names());
+        } catch (...) {
+            names.RethrowNaming();  // a name too long ends the action; a failed write does not
+            return {};
+        }
+    }
+    names.Taken();
+    return saved;
 }

@@ -80,7 +80,7 @@ void TEmailProcessor::ResetCounters()
     FItemIndex = 0;
     FFolderName.clear();
     FAction.clear();
-    FWrittenFiles.Clear();
+    FNameNumbers.Clear();
     FDestFolders.clear();
 }
 

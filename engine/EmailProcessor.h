@@ -26,7 +26,7 @@
 
 #include "engine/DurableSaves.h"
 #include "engine/MaskExpansion.h"
-#include "engine/WrittenFiles.h"
+#include "engine/FreeNames.h"
 #include "jobs/Options.h"
 #include "jobs/ShortcutRecord.h"
 #include "jobs/TrustedFolders.h"
@@ -158,11 +158,21 @@ protected:
     // Masks and file naming (MaskExpansion.cpp).
     std::string ExpandMask(const std::string& Mask, const std::string& FileName) const;
     /// Writes one attachment into Dir (a file-system folder); the full path written, or ""
-    /// when nothing was written. With KeepRunFiles the file is remembered for the run, and
-    /// overwriting (DuplicateMode 1) never replaces a file remembered so: the name is numbered.
+    /// when nothing was written. DuplicateMode 0 takes the first free name, never replacing a
+    /// file. With LeavesTheEmail (the attachment is replaced by a shortcut or removed) a file is
+    /// never replaced either: overwriting (DuplicateMode 1) keeps a file of the same bytes and
+    /// numbers the name past any other; the file reaches the disk before the e-mail changes.
     std::string SaveAttachmentFile(const ComPtr<outlook::IAttachment>& Attachment, const std::string& Dir,
                                    const std::string& FileName, std::uint8_t DuplicateMode, bool CheckSize,
-                                   std::int32_t MinSizeKB, bool KeepRunFiles = false);
+                                   std::int32_t MinSizeKB, bool LeavesTheEmail = false);
+    /// The attachment written over Path (copied from From when not empty); "" when it could
+    /// not be written.
+    std::string OverwriteAttachmentFile(outlook::IAttachment& Attachment, const std::string& Path,
+                                        const std::string& From);
+    /// The attachment written under the first free name Dir/Base[ - N]Ext (copied from From
+    /// when not empty); with KeepEqual a file of the same bytes is taken as it is.
+    std::string SaveUnderFreeName(outlook::IAttachment& Attachment, const std::string& Dir, const std::string& Base,
+                                  const std::string& Ext, bool KeepEqual, const std::string& From);
 
     // The actions are virtual so that tests can watch the walk through them.
 
@@ -181,9 +191,23 @@ protected:
     void AddRecipientToList(const ComPtr<outlook::IRecipient>& Recipient, std::string& List);
     void WriteExportLog(const std::string& LogPath, std::uint8_t SaveFormat, const std::string& FileName,
                         std::int32_t AttCount, const TStringList& AttFiles);
-    /// Writes the exported file: the item's own format, or the page built from the plain body.
-    void WriteExportFile(const SafeItemPtr& SafeItem, const RecipientsPtr& Recipients, const std::string& FileName,
-                         bool HtmlPage, int SaveType);
+    /// Where and how an e-mail is exported: names Base[ - N]Ext, fitted to leave room for an
+    /// attachment folder (FitFolder), which is made beside the file (WithFolder).
+    struct ExportTarget {
+        std::string Base, Ext;
+        bool FitFolder = false;
+        bool WithFolder = false;
+        bool HtmlPage = false;
+        int SaveType = 0;
+    };
+    /// Writes the exported file under the first free name (and its attachment folder); the name.
+    std::string ExportUnderFreeName(const SafeItemPtr& SafeItem, const RecipientsPtr& Recipients,
+                                    const ExportTarget& Target);
+    /// Writes the exported file: the item's own format, or the page built from the plain body;
+    /// to FileName, or with Names under the first free name. Returns the name written.
+    std::string WriteExportFile(const SafeItemPtr& SafeItem, const RecipientsPtr& Recipients,
+                                const std::string& FileName, const ExportTarget& Target,
+                                const FreeName* Names = nullptr);
     /// Writes every attachment into AttDir; the paths written are added to AttFiles.
     void ExportAttachments(const ComPtr<outlook::IAttachments>& Attachments, const std::string& AttDir,
                            TStringList& AttFiles);
@@ -271,8 +295,8 @@ protected:
     std::int32_t FFolderItemCount = 0;
     std::int32_t FItemIndex = 0;
     std::string FAction;
-    /// Files written by this run where attachments leave the e-mail; cleared at every run.
-    TWrittenFiles FWrittenFiles;
+    /// The next number to try per folder and file name; cleared at every run.
+    TNameNumbers FNameNumbers;
     TDurableSaves FDurableSaves;  // of the e-mail whose attachments are being saved
 
     // The 17 counters.

@@ -102,12 +102,18 @@ std::string HtmlEscape(std::string_view Text)
     return out;
 }
 
-void SaveHtmlPage(const std::string& FileName, std::string_view Page)
+std::string SaveHtmlPage(const std::string& FileName, std::string_view Page, const FreeName* Names)
 {
+    if (Names) {
+        AtomicFile file(Names->folder, Names->folder, NewFileMode(), FailPageWrite);
+        file.Write(Page);
+        return file.CommitUnderFreeName(false, *Names).string();
+    }
     const std::filesystem::path target(FileName);
     AtomicFile file(DirectoryOf(target), target, std::nullopt, FailPageWrite);
     file.Write(Page);
     file.Commit(false);
+    return FileName;
 }
 
 std::string TEmailProcessor::BuildHtmlFromBody(std::string_view Body, const SafeItemPtr& SafeItem,

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/AtomicFile.h"
+
 /// The UTF-8 byte order mark that starts every page.
 inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
@@ -14,6 +16,7 @@ inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 /// "Bob <bob@example.org>" shows and no text becomes markup.
 std::string HtmlEscape(std::string_view Text);
 
-/// Writes Page to FileName. The file appears complete or not at all (AtomicFile), so a failure
-/// never destroys an older file of that name. Raises EOSError.
-void SaveHtmlPage(const std::string& FileName, std::string_view Page);
+/// Writes Page to FileName, or with Names under the first free name it gives, never replacing
+/// a file; returns the name written. The file appears complete or not at all (AtomicFile), so
+/// a failure never destroys an older file of that name. Raises EOSError.
+std::string SaveHtmlPage(const std::string& FileName, std::string_view Page, const FreeName* Names = nullptr);

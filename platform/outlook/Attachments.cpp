@@ -48,9 +48,12 @@ public:
     std::string DisplayName() override { return DisplayNameOf(*state_); }
     int Type() override { return state_->ref.embedded ? olEmbeddedItem : olByValue; }
     void SaveAsFile(const std::string& path) override;
+    std::string SaveAsNewFile(const FreeName& names) override;
     void Delete() override { item_.RemoveAttachment(state_); }
 
 private:
+    std::string SaveTo(const UserFileTarget& target);
+
     ComPtr<IOutlookItem> holder_;  // keeps the item, and so the message, alive
     ItemImpl& item_;
     AttachmentStatePtr state_;
@@ -58,20 +61,29 @@ private:
 
 void AttachmentImpl::SaveAsFile(const std::string& path)
 {
+    SaveTo(UserFileTarget(path));
+}
+
+std::string AttachmentImpl::SaveAsNewFile(const FreeName& names)
+{
+    return SaveTo(UserFileTarget(names));
+}
+
+std::string AttachmentImpl::SaveTo(const UserFileTarget& target)
+{
     if (state_->removed) Fail("The attachment has been deleted.");
 #ifdef TROVANTA_HAVE_MSGFILE
     if (GMimeMessage* inner = EmbeddedMessage(state_->ref.part.get())) {
         MsgItemProperties props;
         props.read = true;
-        WriteUserFileWith(path, [&](int fd) {
-            WriteMsgFileTo(inner, props, fd, path);
+        return WriteUserFileWith(target, [&](int fd) {
+            WriteMsgFileTo(inner, props, fd, target.Folder().string());
             return true;
         });
-        return;
     }
 #endif
     GMimeObject* part = state_->ref.part.get();
-    WriteUserFileWith(path, [part](int fd) { return WritePartContentTo(part, fd); });
+    return WriteUserFileWith(target, [part](int fd) { return WritePartContentTo(part, fd); });
 }
 
 class AttachmentsImpl final : public ComObject<IAttachments> {

@@ -67,6 +67,7 @@ public:
     ComPtr<IOutlookItem> Move(const ComPtr<IMAPIFolder>& folder) override;
     void Delete() override;
     void SaveAs(const std::string& path, int type) override;
+    std::string SaveAsNew(const FreeName& names, int type) override;
     // IItemAccess
     ItemImpl& Impl() override { return *this; }
 
@@ -107,9 +108,10 @@ private:
     /// Reads the headers when they are not read yet, with the search for a calendar part that
     /// the class needs: whether one was found, or nothing when the headers were read before.
     std::optional<bool> ReadHeadersAndLookForCalendar();
-    void SaveAsMessageFile(const std::string& path);
+    std::string SaveTo(const UserFileTarget& target, int type);
+    std::string SaveAsMessageFile(const UserFileTarget& target);
     /// Puts the file that was converted ahead for this item in place; false when there is none.
-    bool SaveConvertedAhead(const std::string& path, const MsgItemProperties& props);
+    std::optional<std::string> SaveConvertedAhead(const UserFileTarget& target, const MsgItemProperties& props);
     void SaveToFile();
     void RenameToPendingFlags();
     void RewriteStoredFile();

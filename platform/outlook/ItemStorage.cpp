@@ -264,28 +264,34 @@ void ItemImpl::Delete()
 
 void ItemImpl::SaveAs(const std::string& path, int type)
 {
+    SaveTo(UserFileTarget(path), type);
+}
+
+std::string ItemImpl::SaveAsNew(const FreeName& names, int type)
+{
+    return SaveTo(UserFileTarget(names), type);
+}
+
+std::string ItemImpl::SaveTo(const UserFileTarget& target, int type)
+{
     CheckAlive();
     switch (type) {
     case olTXT:
-        WriteUserFile(path, TextFileOf(*this));
-        return;
+        return WriteUserFile(target, TextFileOf(*this));
     case olHTML:
-        WriteUserFile(path, HtmlFileOf(*this));
-        return;
-    case olRFC822:
+        return WriteUserFile(target, HtmlFileOf(*this));
+    case olRFC822: {
         // The message as stored, byte for byte: line ends are not touched, since a part sent
         // as binary may hold line feeds that are data. A message of a folder is copied from
         // its file, never held whole.
-        if (folder_) {
-            WithStoredFile([&path](const std::string& stored) { CopyUserFile(stored, path); });
-        } else {
-            WriteUserFile(path, StoredBytes());
-        }
-        return;
+        if (!folder_) return WriteUserFile(target, StoredBytes());
+        std::string taken;
+        WithStoredFile([&](const std::string& stored) { taken = CopyUserFile(stored, target); });
+        return taken;
+    }
     case olMSG:
 #ifdef TROVANTA_HAVE_MSGFILE
-        SaveAsMessageFile(path);
-        return;
+        return SaveAsMessageFile(target);
 #else
         Fail("Saving an item as a .msg file is not available in this build.");
 #endif
@@ -295,37 +301,38 @@ void ItemImpl::SaveAs(const std::string& path, int type)
 }
 
 #ifdef TROVANTA_HAVE_MSGFILE
-void ItemImpl::SaveAsMessageFile(const std::string& path)
+std::string ItemImpl::SaveAsMessageFile(const UserFileTarget& target)
 {
     MsgItemProperties props;
     props.read = !Unread();
     props.deliveryTime = ReceivedTime();
     props.creationTime = CreationTime();
     props.isPost = Class() == olPost;
-    if (!SaveConvertedAhead(path, props)) {
+    std::optional<std::string> taken = SaveConvertedAhead(target, props);
+    if (!taken) {
         GMimeMessage* message = FullMessage();
-        WriteUserFileWith(path, [&](int fd) {
-            WriteMsgFileTo(message, props, fd, path);
+        taken = WriteUserFileWith(target, [&](int fd) {
+            WriteMsgFileTo(message, props, fd, target.Folder().string());
             return true;
         });
     }
     if (folder_ && context_.ahead) {
-        const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+        const std::filesystem::path dir = target.Folder();
         context_.ahead->PrepareNext(ConvertAhead::Kind::messageFile, folder_, dir.empty() ? "." : dir.string());
     }
+    return *taken;
 }
 
-bool ItemImpl::SaveConvertedAhead(const std::string& path, const MsgItemProperties& props)
+std::optional<std::string> ItemImpl::SaveConvertedAhead(const UserFileTarget& target, const MsgItemProperties& props)
 {
     // Only the message as stored was converted: an item with changes of its own is not.
-    if (!folder_ || !context_.ahead || pendingSubject_ || pendingUnread_ || attachmentsChanged_) return false;
+    if (!folder_ || !context_.ahead || pendingSubject_ || pendingUnread_ || attachmentsChanged_) return std::nullopt;
     UniqueFd converted = context_.ahead->TakeFile(record_->name.unique, folder_->FileOf(*record_), props);
-    if (converted.Get() < 0) return false;
+    if (converted.Get() < 0) return std::nullopt;
     try {
-        PlaceUnnamedUserFile(std::move(converted), path);
-        return true;
+        return PlaceUnnamedUserFile(std::move(converted), target);
     } catch (const ComError&) {
-        return false;  // converted again in place, which reports what fails
+        return std::nullopt;  // converted again in place, which reports what fails
     }
 }
 #endif

@@ -365,37 +365,61 @@ void WriteFileAtomicallyWith(const fs::path& tmpDir, const fs::path& target, con
     Parked().Forget();
     std::error_code ec;
     fs::create_directories(tmpDir, ec);
+    RemoveLeftOverTempFiles(tmpDir);  // a Maildir folder's tmp/ holds only writers' files
     AtomicFile file(tmpDir, target, mode, FailWrite);
     if (!write(file.Fd())) file.FailOnTarget();
     file.Commit(true);
 }
 
-void WriteUserFile(const std::string& path, const std::string& bytes)
+fs::path UserFileTarget::Folder() const
 {
-    WriteUserFileWith(path, [&bytes](int fd) { return WriteAll(fd, bytes); });
+    return names_ ? names_->folder : DirectoryOf(fs::path(path_));
 }
 
-void WriteUserFileWith(const std::string& path, const FileWriter& write)
+std::unique_ptr<AtomicFile> UserFileTarget::Open(WriteFailure fail) const
 {
-    const fs::path target(path);
-    AtomicFile file(DirectoryOf(target), target, std::nullopt, FailWrite);
-    if (!write(file.Fd())) file.FailOnTarget();
+    // A file under a free name is new: it gets the mode of a new file.
+    if (names_) return std::make_unique<AtomicFile>(names_->folder, names_->folder, NewFileMode(), fail);
+    return std::make_unique<AtomicFile>(Folder(), fs::path(path_), std::nullopt, fail);
+}
+
+std::unique_ptr<AtomicFile> UserFileTarget::Adopt(UniqueFd unnamed, WriteFailure fail) const
+{
+    if (names_) return std::make_unique<AtomicFile>(std::move(unnamed), names_->folder, NewFileMode(), fail);
+    return std::make_unique<AtomicFile>(std::move(unnamed), fs::path(path_), std::nullopt, fail);
+}
+
+std::string UserFileTarget::Commit(AtomicFile& file) const
+{
+    if (names_) return file.CommitUnderFreeName(false, *names_).string();
     file.Commit(false);
+    return path_;
 }
 
-void PlaceUnnamedUserFile(UniqueFd unnamed, const std::string& path)
+std::string WriteUserFile(const UserFileTarget& target, const std::string& bytes)
 {
-    AtomicFile file(std::move(unnamed), fs::path(path), std::nullopt, FailWrite);
-    file.Commit(false);
+    return WriteUserFileWith(target, [&bytes](int fd) { return WriteAll(fd, bytes); });
 }
 
-void CopyUserFile(const std::string& from, const std::string& path)
+std::string WriteUserFileWith(const UserFileTarget& target, const FileWriter& write)
+{
+    const auto file = target.Open(FailWrite);
+    if (!write(file->Fd())) file->FailOnTarget();
+    return target.Commit(*file);
+}
+
+std::string PlaceUnnamedUserFile(UniqueFd unnamed, const UserFileTarget& target)
+{
+    const auto file = target.Adopt(std::move(unnamed), FailWrite);
+    return target.Commit(*file);
+}
+
+std::string CopyUserFile(const std::string& from, const UserFileTarget& target)
 {
     const UniqueFd in = OpenMessageFile(from);
-    const fs::path target(path);
-    AtomicFile file(DirectoryOf(target), target, std::nullopt, FailWrite);
-    if (!CopyRestOfMessage(in.Get(), from, file.Fd())) file.FailOnTarget();
-    file.Commit(false);
+    const auto file = target.Open(FailWrite);
+    if (!CopyRestOfMessage(in.Get(), from, file->Fd())) file->FailOnTarget();
+    return target.Commit(*file);
 }
 
 FileWriter CopyOfMessage(const std::string& from)

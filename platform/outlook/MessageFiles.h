@@ -7,12 +7,34 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/FileIO.h"
 
 namespace outlook {
+
+/// Where a file written for the user goes: `path`, replacing a file of that name; or the first
+/// free name that a FreeName gives, never replacing a file.
+class UserFileTarget {
+public:
+    UserFileTarget(std::string path) : path_(std::move(path)) {}  // NOLINT: a path is a target
+    explicit UserFileTarget(const FreeName& names) : names_(&names) {}
+    /// The folder the file is written in.
+    std::filesystem::path Folder() const;
+    /// A new AtomicFile for this target, written in Folder().
+    std::unique_ptr<AtomicFile> Open(WriteFailure fail) const;
+    /// Takes over an unnamed file written in Folder().
+    std::unique_ptr<AtomicFile> Adopt(UniqueFd unnamed, WriteFailure fail) const;
+    /// Puts the complete file in place; the name it took.
+    std::string Commit(AtomicFile& file) const;
+
+private:
+    std::string path_;
+    const FreeName* names_ = nullptr;
+};
 
 /// The header block of a message file up to and including the blank line that ends it.
 /// Raises ComError when the file cannot be opened.
@@ -53,9 +75,10 @@ bool MimeHeadersContainNoCase(const std::string& path, const std::string& needle
 void WriteFileAtomically(const std::filesystem::path& tmpDir, const std::filesystem::path& target,
                          const std::string& bytes, mode_t mode);
 
-/// Writes `bytes` to `path` as an ordinary file (for SaveAs and SaveAsFile); the file
+/// Writes `bytes` to `target` as an ordinary file (for SaveAs and SaveAsFile); the file
 /// appears whole or not at all, with the mode that `cp` would give it (ModeForWriting).
-void WriteUserFile(const std::string& path, const std::string& bytes);
+/// Returns the name the file took.
+std::string WriteUserFile(const UserFileTarget& target, const std::string& bytes);
 
 /// Writes into a file through its descriptor; false (errno set) when a write failed.
 using FileWriter = std::function<bool(int fd)>;
@@ -63,7 +86,7 @@ using FileWriter = std::function<bool(int fd)>;
 /// that a large message or attachment is never held in memory whole.
 void WriteFileAtomicallyWith(const std::filesystem::path& tmpDir, const std::filesystem::path& target,
                              const FileWriter& write, mode_t mode);
-void WriteUserFileWith(const std::string& path, const FileWriter& write);
+std::string WriteUserFileWith(const UserFileTarget& target, const FileWriter& write);
 
 /// Raises ComError, naming `path`, when the header block of the message file `fd` does not
 /// end within the bound that a header is read up to: a header line of any length is refused
@@ -101,9 +124,9 @@ private:
     ino_t inode_ = 0;
 };
 
-/// Puts the complete unnamed file `unnamed` in place under `path` as WriteUserFileWith puts
-/// what it wrote. Raises ComError on failure and leaves no name behind.
-void PlaceUnnamedUserFile(UniqueFd unnamed, const std::string& path);
+/// Puts the complete unnamed file `unnamed` in place as WriteUserFileWith puts what it wrote.
+/// Raises ComError on failure and leaves no name behind.
+std::string PlaceUnnamedUserFile(UniqueFd unnamed, const UserFileTarget& target);
 
 /// The inode of the file of this name; 0 when there is none.
 ino_t InodeOf(const std::string& path);
@@ -132,7 +155,7 @@ std::string ReplaceHeader(const std::string& message, const std::string& name, c
 
 /// Copies the message file `from` to `path` byte for byte (in the kernel where the file systems
 /// allow); the file appears whole or not at all.
-void CopyUserFile(const std::string& from, const std::string& path);
+std::string CopyUserFile(const std::string& from, const UserFileTarget& target);
 
 /// LF line ends turned into CR LF (CR LF pairs stay as they are).
 std::string ToCrLf(const std::string& text);

@@ -10,6 +10,8 @@
 #include "platform/com/Unknown.h"
 #include "platform/runtime/DateTime.h"
 
+struct FreeName;
+
 namespace outlook {
 
 /// Values of `Class`.
@@ -118,6 +120,9 @@ struct IAttachment : IUnknown {
     virtual int Type() = 0;
     /// Writes the decoded content (an attached e-mail as a message file).
     virtual void SaveAsFile(const std::string& path) = 0;
+    /// The same, under the first name of `names` that is free, never replacing a file;
+    /// returns the name taken.
+    virtual std::string SaveAsNewFile(const FreeName& names) = 0;
     /// Leaves the collection at once; reaches the stored message at the item's `Save`.
     virtual void Delete() = 0;
 };
@@ -166,6 +171,9 @@ struct IOutlookItem : IOutlookObject {
     /// inside that folder, for good.
     virtual void Delete() = 0;
     virtual void SaveAs(const std::string& path, int type) = 0;
+    /// SaveAs under the first name of `names` that is free, never replacing a file; returns the
+    /// name taken.
+    virtual std::string SaveAsNew(const FreeName& names, int type) = 0;
 };
 
 struct IExplorer : IUnknown {

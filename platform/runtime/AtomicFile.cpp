@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/runtime/TempFiles.h"
 
@@ -49,7 +50,7 @@ AtomicFile::AtomicFile(fs::path stagingDir, fs::path target, WrittenMode mode, W
       target_(std::move(target)),
       mode_(mode),
       fail_(fail),
-      fd_(OpenUnnamedAfterCleaning())
+      fd_(OpenUnnamedOrNone())
 {
     if (fd_.Get() < 0) {
         temp_ = TempName();
@@ -117,9 +118,54 @@ void AtomicFile::Commit(bool sync)
     temp_.clear();
 }
 
-UniqueFd AtomicFile::OpenUnnamedAfterCleaning() const
+fs::path AtomicFile::CommitUnderFreeName(bool sync, const FreeName& names)
 {
-    RemoveLeftOverTempFiles(stagingDir_);
+    if (sync && ::fsync(fd_.Get()) != 0) FailOnTarget();
+    for (;;) {
+        target_ = names.next();
+        if (TryLink(target_)) {
+            CloseOrUndo(target_);
+            if (!temp_.empty()) ::unlink(std::exchange(temp_, fs::path()).c_str());
+            return target_;
+        }
+        if (names.keepEqual && SameBytesAs(target_)) {
+            fd_.Reset();  // the file of that name stays; this one goes (its temporary name too)
+            return target_;
+        }
+    }
+}
+
+/// Links the file under `name` unless a file has that name: false then.
+bool AtomicFile::TryLink(const fs::path& name)
+{
+    const int result = temp_.empty() ? LinkUnnamed(fd_.Get(), name.c_str()) : ::link(temp_.c_str(), name.c_str());
+    if (result == 0) return true;
+    if (errno != EEXIST) FailOnTarget();
+    return false;
+}
+
+/// Whether the regular file `name` holds the bytes written so far.
+bool AtomicFile::SameBytesAs(const fs::path& name) const
+{
+    struct stat mine {};
+    struct stat theirs {};
+    const UniqueFd other = OpenRegularFile(name, &theirs);
+    if (!other || ::fstat(fd_.Get(), &mine) != 0 || mine.st_size != theirs.st_size) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+    const UniqueFd own(::open(temp_.empty() ? self.c_str() : temp_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!own) return false;
+    std::string a(1 << 16, '\0'), b(1 << 16, '\0');
+    for (off_t at = 0; at < mine.st_size;) {
+        const ssize_t n = ::pread(own.Get(), a.data(), a.size(), at);
+        if (n <= 0 || ::pread(other.Get(), b.data(), static_cast<std::size_t>(n), at) != n) return false;
+        if (a.compare(0, static_cast<std::size_t>(n), b, 0, static_cast<std::size_t>(n)) != 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+UniqueFd AtomicFile::OpenUnnamedOrNone() const
+{
     return OpenUnnamedFile(stagingDir_);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,20 @@ using WriteFailure = void (*)(const std::filesystem::path& target);
 /// The mode of a written file: a mode of its own, or, left empty, what `cp` gives: the mode of
 /// the file it replaces, else that of a new file (NewFileMode).
 using WrittenMode = std::optional<mode_t>;
+
+/// The names a new file may take, in the order they are tried: each call gives the next one.
+/// It may raise (a name too long), which ends the writing with nothing left behind.
+using NextName = std::function<std::filesystem::path()>;
+
+/// How a new file takes a name without ever replacing a file: the first name of `next` that no
+/// file has is taken at once (a link that fails when the name exists); a name that another
+/// writer took meanwhile passes to the next. With `keepEqual`, a name held by a regular file of
+/// the same bytes is taken as it is: that file stays and the new one is dropped.
+struct FreeName {
+    std::filesystem::path folder;  ///< where every name of `next` lies
+    NextName next;
+    bool keepEqual = false;
+};
 
 /// A file written in `stagingDir` that appears under the target's name, whole, only when
 /// committed; until then, or when anything fails, nothing is left behind. Where the file
@@ -43,9 +58,13 @@ public:
     /// Flushes the bytes to disk when `sync` is set and puts the file in place, replacing a
     /// file of the target's name.
     void Commit(bool sync);
+    /// Puts the file in place under the first free name of `names` and returns that name.
+    std::filesystem::path CommitUnderFreeName(bool sync, const FreeName& names);
 
 private:
-    UniqueFd OpenUnnamedAfterCleaning() const;
+    UniqueFd OpenUnnamedOrNone() const;
+    bool TryLink(const std::filesystem::path& name);
+    bool SameBytesAs(const std::filesystem::path& name) const;
     void SetMode(mode_t mode) const;
     std::filesystem::path TempName() const;
     void CloseOrUndo(const std::filesystem::path& named);

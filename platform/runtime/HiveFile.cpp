@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/TempFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -75,6 +76,7 @@ void HiveFile::Write()
 {
     try {
         fs::create_directories(file_.parent_path());
+        RemoveLeftOverTempFiles(file_.parent_path());  // TROVANTA_HOME holds only the system's files
         WriteFileAtomically(file_, FormatRegFile(*root_, rootName_), 0600);
     } catch (const Exception& e) {
         throw ERegistryException("Cannot write the registry file " + file_.string() + ": " + ReasonOf(e));

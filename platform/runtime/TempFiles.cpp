@@ -168,7 +168,6 @@ std::string UniqueStamp()
 
 fs::path OwnTempFileName(const fs::path& dir)
 {
-    RemoveLeftOverTempFiles(dir);
     return dir / (std::string(kPrefix) + UniqueStamp() + std::string(kSuffix));
 }
 

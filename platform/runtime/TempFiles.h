@@ -13,8 +13,9 @@
 /// the host with "/" and ":" escaped (Maildir's unique names). Names made later sort later.
 std::string UniqueStamp();
 
-/// A new temporary file name in `dir`: ".trovanta-<UniqueStamp>.part". Temporary files that
-/// killed runs left in `dir` are removed first (RemoveLeftOverTempFiles).
+/// A new temporary file name in `dir`: ".trovanta-<UniqueStamp>.part". Nothing is removed
+/// here: leftovers are looked for only in the folders that hold nothing but the system's own
+/// files (RemoveLeftOverTempFiles).
 std::filesystem::path OwnTempFileName(const std::filesystem::path& dir);
 
 /// Whether `fileName` names a temporary file of this system whose writer is gone: made on this
@@ -22,7 +23,9 @@ std::filesystem::path OwnTempFileName(const std::filesystem::path& dir);
 /// made on another host and last changed (`modified`) more than 36 hours before `now`.
 bool IsLeftOverTempFile(std::string_view fileName, std::time_t modified, std::time_t now);
 
-/// Removes the regular files of `dir` that IsLeftOverTempFile says were left behind. A
+/// Removes the regular files of `dir` that IsLeftOverTempFile says were left behind. Called
+/// only for a Maildir folder's tmp/, the private temporary folder and TROVANTA_HOME: in a
+/// folder the user saves into, a file named like ours may be anyone's. A
 /// directory is looked at once a minute at most (among the last ones looked at); one that
 /// cannot be read is left alone.
 void RemoveLeftOverTempFiles(const std::filesystem::path& dir);

@@ -280,8 +280,8 @@ TEST(QelbatDurability, SavedFilesAndTheirFoldersReachTheDiskBeforeTheMessageLose
 {
     // Attachments replaced by shortcuts or removed: after the message's rewrite, the saved file
     // is the only copy. The system calls show the order: each saved file, its folder and the
-    // folders above each folder made for it flushed, then the message put in place. Overwriting,
-    // the file is flushed under a name of its own before it takes its final name.
+    // folders above each folder made for it flushed, then the message put in place. Overwriting
+    // too: such a file never replaces one, it takes a free name.
     for (const auto& [mode, overwrite] : {std::pair{1, 0}, {2, 0}, {1, 1}}) {
         test::QelbatSandbox box;
         box.RegisterAll();
@@ -308,17 +308,9 @@ TEST(QelbatDurability, SavedFilesAndTheirFoldersReachTheDiskBeforeTheMessageLose
         const std::string calls = test::ReadFile(log);
         const auto replaced = calls.find(", \"" + fs::canonical(box.Maildir()).string() + "/Inbox/cur/");
         ASSERT_NE(replaced, std::string::npos) << calls;
-        fs::path written = att / "notes.txt";
-        if (overwrite) {
-            // rename("<the file's own name>", "<att>/notes.txt") = 0
-            const auto named = calls.find("\", \"" + written.string() + "\") = 0");
-            ASSERT_NE(named, std::string::npos) << calls;
-            const auto call = calls.rfind("rename(\"", named);
-            ASSERT_NE(call, std::string::npos) << calls;
-            written = calls.substr(call + 8, named - call - 8);
-            EXPECT_LT(calls.find("<" + written.string() + ">) = 0"), named) << "flushed before it is named\n"
-                                                                            << calls;
-        }
+        const fs::path written = att / "notes.txt";
+        EXPECT_EQ(calls.find("\", \"" + written.string() + "\") = 0"), std::string::npos)
+            << "overwrite " << overwrite << ": renamed over its name\n" << calls;
         for (const fs::path& flushed : {written, att, att.parent_path(), work}) {
             const auto found = calls.find("<" + flushed.string() + ">) = 0");
             EXPECT_LT(found, replaced) << "mode " << mode << ": " << flushed << " not flushed first\n"

@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// An attachment whose save writes part of a file and then fails: the store never does this
-/// on purpose, but a full disk does.
+/// An attachment whose save fails, as on a full disk: a file written under a name of its own
+/// (the size check's temporary file) keeps what was written; a file for the user is written
+/// whole or not at all, as the store writes it.
 class BrokenAttachment final : public ComObject<outlook::IAttachment> {
 public:
     std::string Filename() override { return "a.pdf"; }
@@ -27,9 +28,10 @@ public:
     int Type() override { return outlook::olByValue; }
     void SaveAsFile(const std::string& path) override
     {
-        test::WriteFile(path, "part");
+        if (!fs::exists(path)) test::WriteFile(path, "part");
         throw ComError(E_FAIL, "No space left on device");
     }
+    std::string SaveAsNewFile(const FreeName&) override { throw ComError(E_FAIL, "No space left on device"); }
     void Delete() override {}
 };
 
@@ -172,22 +174,22 @@ TEST_F(AttachmentFileTest, ANamePartOver255BytesIsShortenedAndItsNumberStillFits
     EXPECT_EQ(Entries(out.Path()).size(), 3u);
 }
 
-TEST_F(AttachmentFileTest, OverwritingSkipsOnlyTheFilesOfThisRunThatItKeeps)
+TEST_F(AttachmentFileTest, OverwritingAnAttachmentThatLeavesTheEmailReplacesNoFile)
 {
     const auto att = Attachment(10);
     const std::string dir = out.Path().string();
     test::WriteFile(out / "a.pdf", "old");
     test::WriteFile(out / "a - 3.pdf", "old");
-    const auto save = [&](bool keepRunFiles) {
-        return fs::path(engine.SaveAttachmentFile(att, dir, "a.pdf", 1, false, 0, keepRunFiles)).filename();
+    const auto save = [&](bool leaves) {
+        return fs::path(engine.SaveAttachmentFile(att, dir, "a.pdf", 1, false, 0, leaves)).filename();
     };
-    EXPECT_EQ(save(true), "a.pdf") << "a file from before the run is overwritten";
-    EXPECT_EQ(save(true), "a - 2.pdf") << "this run's file is not";
-    EXPECT_EQ(save(true), "a - 3.pdf");
-    EXPECT_EQ(test::ReadFile(out / "a - 3.pdf"), std::string(10, 'x'));
-    EXPECT_EQ(save(false), "a.pdf") << "files that stay in the e-mail overwrite as before";
+    EXPECT_EQ(save(true), "a - 2.pdf") << "a file of other bytes, from any run, is not overwritten";
+    EXPECT_EQ(test::ReadFile(out / "a.pdf"), "old");
     engine.ResetCounters();
-    EXPECT_EQ(save(true), "a.pdf") << "the next run starts afresh";
+    EXPECT_EQ(save(true), "a - 2.pdf") << "a file of the same bytes is kept and taken";
+    EXPECT_EQ(save(false), "a.pdf") << "files that stay in the e-mail overwrite as before";
+    EXPECT_EQ(test::ReadFile(out / "a.pdf"), std::string(10, 'x'));
+    EXPECT_EQ(test::ReadFile(out / "a - 3.pdf"), "old");
     EXPECT_EQ(Entries(out.Path()), (std::set<std::string>{"a.pdf", "a - 2.pdf", "a - 3.pdf"}));
 }
 

@@ -82,6 +82,7 @@ public:
     std::string DisplayName() override { return "link.pdf"; }
     int Type() override { return 2; }
     void SaveAsFile(const std::string&) override { throw ComError(E_FAIL, "A link has no content."); }
+    std::string SaveAsNewFile(const FreeName&) override { throw ComError(E_FAIL, "A link has no content."); }
     void Delete() override { deleted = true; }
     bool deleted = false;
 };
@@ -148,6 +149,7 @@ public:
     }
     void Delete() override { real_->Delete(); }
     void SaveAs(const std::string& path, int type) override { real_->SaveAs(path, type); }
+    std::string SaveAsNew(const FreeName& names, int type) override { return real_->SaveAsNew(names, type); }
 
 private:
     ComPtr<qelutils::ISafeItem> real_;
@@ -345,13 +347,14 @@ TEST_F(SaveAttachmentsTest, DuplicateNamesAndOverwrite)
     Save(1);
     EXPECT_EQ(FilesBelow(Dest()), (std::set<std::string>{"a.pdf", "a - 2.pdf"}));
     EXPECT_EQ(ReadFile(fs::path(Dest()) / "a.pdf"), "1");
-    // Attachments that leave the e-mail keep a file each: the files from before are overwritten,
-    // the one this run wrote is not.
+    // Attachments that leave the e-mail keep a file each: a file of other bytes is never
+    // overwritten (it may be the only copy of another e-mail's attachment).
     part.AfterSaveMode = 2;
     Save(1);
-    EXPECT_EQ(FilesBelow(Dest()), (std::set<std::string>{"a.pdf", "a - 2.pdf"}));
-    EXPECT_EQ(ReadFile(fs::path(Dest()) / "a.pdf"), "2");
-    EXPECT_EQ(ReadFile(fs::path(Dest()) / "a - 2.pdf"), "1");
+    EXPECT_EQ(FilesBelow(Dest()), (std::set<std::string>{"a.pdf", "a - 2.pdf", "a - 3.pdf", "a - 4.pdf"}));
+    EXPECT_EQ(ReadFile(fs::path(Dest()) / "a.pdf"), "1");
+    EXPECT_EQ(ReadFile(fs::path(Dest()) / "a - 3.pdf"), "2");
+    EXPECT_EQ(ReadFile(fs::path(Dest()) / "a - 4.pdf"), "1");
     EXPECT_TRUE(AttachmentNames(*StoredItem(1)).empty());
 }
 

@@ -36,6 +36,7 @@ public:
         savedTo = path;
         throw ComError(E_FAIL, "Disk full");
     }
+    std::string SaveAsNewFile(const FreeName&) override { throw ComError(E_FAIL, "Disk full"); }
     void Delete() override { inner_->Delete(); }
     std::string savedTo;
 
