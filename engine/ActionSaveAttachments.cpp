@@ -179,7 +179,7 @@ void TEmailProcessor::AfterSave(const ComPtr<outlook::IAttachments>& Atts,
         const std::string linkFile = CreateShortcut(SavedPath, Name);
         try {
             NoteShortcut(linkFile, SavedPath, AttachedEmail);
-            Atts->Add(linkFile, outlook::olByValue, 0, ExtractNamePart(linkFile));
+            Atts->Add(linkFile, outlook::olByValue, 0, ShortcutFileName(Name));
             Att->Delete();
         } catch (...) {
             DeleteQuietly(linkFile);

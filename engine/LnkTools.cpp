@@ -1,5 +1,6 @@
 #include "engine/LnkTools.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include "engine/MaskExpansion.h"
 #include "jobs/FileTools.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/FileIO.h"
+#include "platform/runtime/TempFiles.h"
 #include "platform/runtime/Text.h"
 #include "platform/shell/ShellLink.h"
 
@@ -45,17 +48,6 @@ std::string::size_type ExtensionDot(const std::string& name)
     return dot == std::string::npos || dot < NameStart(name) ? std::string::npos : dot;
 }
 
-std::string ShortcutFolder()
-{
-    return JoinPath(GetTempDir(), "Trovanta");
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 void CreateFolder(const std::string& dir)
 {
     std::error_code ec;
@@ -81,21 +73,22 @@ shell::ShellLinkData LinkFor(const std::string& target, const std::string& descr
     return link;
 }
 
-// Saves the link; a failure leaves no file, so that the caller reports it. The file is not
-// flushed to disk: it is read into the e-mail and removed right away, and the e-mail that then
-// holds it is flushed when it is saved.
-void SaveLink(const std::string& linkPath, const shell::ShellLinkData& link)
-{
-    if (Utf8Length(linkPath) > kMaxPath) return;
-    try {
-        WriteFileAtomically(linkPath, shell::WriteShellLink(link), 0600, false);
-    } catch (const EOSError&) {
-    }
-}
-
 void DeleteQuietly(const std::string& path)
 {
     ::unlink(path.c_str());
+}
+
+// Writes the link into the new file `linkPath`, which no other file may have; false (and no
+// file) on failure. The file is not flushed to disk: it is read into the e-mail and removed
+// right away, and the e-mail that then holds it is flushed when it is saved.
+bool SaveLink(const std::string& linkPath, const shell::ShellLinkData& link)
+{
+    if (Utf8Length(linkPath) > kMaxPath) return false;
+    const UniqueFd fd(::open(linkPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) return false;
+    if (WriteAll(fd.Get(), shell::WriteShellLink(link))) return true;
+    DeleteQuietly(linkPath);
+    return false;
 }
 
 std::string ReadLinkBytes(const std::string& path)
@@ -126,26 +119,21 @@ std::string ShortcutFileName(const std::string& FileName)
     return name + kShortcutExtension;
 }
 
+std::string ShortcutFolder()
+{
+    const std::string folder = JoinPath(GetTempDir(), "Trovanta");
+    CreateFolder(folder);
+    // Only the system's own files are here: what killed runs left behind goes.
+    RemoveLeftOverTempFiles(folder);
+    return folder;
+}
+
 std::string CreateShortcut(const std::string& Target, const std::string& FileName)
 {
-    // The private temporary folder is looked at (made, its owner checked) once per shortcut.
-    const std::string folder = ShortcutFolder();
-    const std::string linkPath = JoinPath(folder, ShortcutFileName(FileName));
-    const std::string pifPath = linkPath.substr(0, linkPath.size() - 4) + ".pif";
-    CreateFolder(folder);
-    try {
-        FileDelete(linkPath);
-        FileDelete(pifPath);
-        SaveLink(linkPath, LinkFor(Target, FileName));
-        if (FileExists(linkPath)) return linkPath;
-        if (!FileExists(pifPath)) throw Exception(ShortcutErrorText);
-        if (::rename(pifPath.c_str(), linkPath.c_str()) != 0) RaiseLastOSError(pifPath);
-        return linkPath;
-    } catch (...) {
-        DeleteQuietly(pifPath);
-        DeleteQuietly(linkPath);
-        throw;
-    }
+    // A name of its own: no other shortcut, of this process or another, is ever written there.
+    const std::string linkPath = OwnTempFileName(ShortcutFolder()).string();
+    if (!SaveLink(linkPath, LinkFor(Target, FileName))) throw Exception(ShortcutErrorText);
+    return linkPath;
 }
 
 std::string ReadShortcutTarget(const std::string& LinkFile)
@@ -180,9 +168,11 @@ std::string ResolveShortcut(const std::string& LinkFile)
     struct stat info {};
     if (::stat(LinkFile.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return {};
 
+    // The copy's name is this process's own, so that two runs never read each other's copy.
     const std::string runFolder = JoinPath(ShortcutFolder(), "Run");
-    const std::string copy = JoinPath(runFolder, name.substr(0, dot) + ".pif");
     CreateFolder(runFolder);
+    RemoveLeftOverTempFiles(runFolder);
+    const std::string copy = OwnTempFileName(runFolder).string();
     FileCopy(LinkFile, copy, true);
     target = ReadShortcutTarget(copy);
     FileDelete(copy);

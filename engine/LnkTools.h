@@ -1,8 +1,8 @@
 #pragma once
 // Shortcut files: a ".qel" attachment that replaces a saved attachment is a Windows shell
 // link to the saved file, with the attachment's original name as its description. These
-// routines create such files in the shortcut folder ("Trovanta" in the temporary folder),
-// read their target back and turn a shortcut's name into the original file name.
+// routines create such files in the shortcut folder ("Trovanta" in the private temporary
+// folder), read their target back and turn a shortcut's name into the original file name.
 
 #include <string>
 
@@ -15,9 +15,13 @@ inline constexpr const char* ShortcutErrorText = "Error while creating the short
 /// shortened before its extension (FitNamePart).
 std::string ShortcutFileName(const std::string& FileName);
 
-/// Creates the shortcut file for Target, described by FileName, in the shortcut folder and
-/// returns its full path. An existing shortcut of the same name is replaced. Raises
-/// "Error while creating the shortcut." or the OS error, and then leaves no file behind.
+/// The shortcut folder, made when missing; what killed runs left in it is removed.
+std::string ShortcutFolder();
+
+/// Creates the shortcut file for Target, described by FileName, in the shortcut folder under a
+/// name no other file has (a temporary name of this process, removed after a kill), and returns
+/// its full path; it is attached under ShortcutFileName(FileName). Raises "Error while creating
+/// the shortcut." or the OS error, and then leaves no file behind.
 std::string CreateShortcut(const std::string& Target, const std::string& FileName);
 
 /// The target path stored in a shell link file (at most 260 characters), or "" when the

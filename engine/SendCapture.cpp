@@ -14,6 +14,7 @@
 #include "jobs/FileTools.h"
 #include "platform/com/ComError.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/TempFiles.h"
 #include "platform/runtime/Text.h"
 
 namespace {
@@ -36,17 +37,12 @@ private:
     std::string path_;
 };
 
-/// The folder of the short-lived copies: "Trovanta" in the temporary folder.
-std::string WorkDir()
+/// A name of this process's own for a short-lived copy in the working folder ("Trovanta" in
+/// the private temporary folder), so that two processes never use each other's copies; one
+/// that a killed run left behind is removed by a later one.
+std::string WorkFileName()
 {
-    return JoinPath(GetTempDir(), "Trovanta");
-}
-
-void ForceDirectories(const std::string& dir)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw EOSError(ec.value(), dir);
+    return OwnTempFileName(ShortcutFolder()).string();
 }
 
 /// A shortcut's target counts only when it is a regular file: a shortcut comes from
@@ -76,9 +72,7 @@ std::string SafeFileName(const std::string& name)
 /// target when it holds none). The working copy is deleted again.
 TSendCapture::TShortcut ReadAttachedShortcut(outlook::IAttachment& attachment)
 {
-    const std::string dir = WorkDir();
-    const WorkFile linkCopy(UniqueFileName(dir, "QEL", ".lnk"));
-    ForceDirectories(dir);
+    const WorkFile linkCopy(WorkFileName());
     attachment.SaveAsFile(linkCopy.Path());
     return {ResolveShortcut(linkCopy.Path()), ReadShortcutDescription(linkCopy.Path()),
             ShortcutFileDigest(linkCopy.Path())};
@@ -94,18 +88,13 @@ std::string OriginalName(const std::string& description, const std::string& attN
     return SafeFileName(held.empty() ? ShortcutNameToFileName(ExtractNamePart(attName)) : held);
 }
 
-/// Attaches Source under Name (an attached e-mail as an e-mail): a second name of the file in
-/// the working folder where both folders lie on one file system, else a copy; the name is
-/// deleted again.
+/// Attaches Source under Name (an attached e-mail as an e-mail) through a working name of its
+/// own: a second name of the file where both folders lie on one file system, else a copy; the
+/// working name is deleted again.
 void AttachOriginal(outlook::IAttachments& attachments, const std::string& source, const std::string& name,
                     bool attachedEmail)
 {
-    const std::string ext = ExtractExtension(name);
-    const std::string dir = WorkDir();
-    // The attachment takes the copy's name: the whole name wherever one name part holds it.
-    const std::string copyName = FitNamePart(name.substr(0, name.size() - ext.size()), "", ext);
-    const WorkFile copy(UniqueFileName(dir, copyName, ExtractExtension(copyName)));
-    ForceDirectories(dir);
+    const WorkFile copy(WorkFileName());
     // The link is made to the file itself, never to a symbolic link that Source may be.
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, copy.Path().c_str(), AT_SYMLINK_FOLLOW) != 0)
         FileCopy(source, copy.Path(), true);

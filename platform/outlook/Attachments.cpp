@@ -207,8 +207,9 @@ AttachmentStatePtr ItemImpl::AddAttachment(const std::string& path,
 {
     CheckAlive();
     AttachmentList();
+    // The display name, when given, is the attachment's name: the file may have a name of its own.
     auto part = embedded ? MakeMessagePart(path)
-                         : MakeFilePart(path, std::filesystem::path(path).filename().string());
+                         : MakeFilePart(path, displayName.value_or(std::filesystem::path(path).filename().string()));
     InsertAttachmentPart(FullMessage(), part.get(), -1);
     auto state = std::make_shared<AttachmentState>();
     state->ref.part = std::move(part);

@@ -133,7 +133,7 @@ struct IAttachments : IUnknown {
     virtual int Count() = 0;
     virtual ComPtr<IAttachment> Item(int index) = 0;
     /// Attaches a copy of the file (the bytes are read during the call) at the end,
-    /// or at `position` when given; `displayName` defaults to the file's name.
+    /// or at `position` when given, named `displayName` (by default the file's name).
     virtual ComPtr<IAttachment> Add(const std::string& path, int type = olByValue,
                                     std::optional<int> position = std::nullopt,
                                     std::optional<std::string> displayName = std::nullopt) = 0;

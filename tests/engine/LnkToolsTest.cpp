@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -90,7 +91,7 @@ TEST_F(LnkToolsTest, CreateAndResolveRoundTrip)
 {
     const std::string target = Saved("Report.final.pdf");
     const std::string link = CreateShortcut(target, "Report.final.pdf");
-    EXPECT_EQ(link, (ShortcutFolder() / "Report.final-pdf.qel").string());
+    EXPECT_EQ(fs::path(link).parent_path(), ShortcutFolder());
     EXPECT_EQ(ReadShortcutTarget(link), target);
     EXPECT_EQ(ResolveShortcut(link), target);
     const auto data = shell::ReadShellLink(test::ReadFile(link));
@@ -100,42 +101,30 @@ TEST_F(LnkToolsTest, CreateAndResolveRoundTrip)
     EXPECT_FALSE(fs::exists(ShortcutFolder() / "Report.final-pdf.pif"));
 }
 
-TEST_F(LnkToolsTest, ExistingShortcutIsReplacedNotNumbered)
+TEST_F(LnkToolsTest, EveryShortcutHasAFileOfItsOwnAndLeftoversOfKilledRunsGo)
 {
-    const std::string first = CreateShortcut(Saved("one/Report.pdf"), "Report.pdf");
-    const std::string secondTarget = Saved("two/Report.pdf");
+    // Another process making a shortcut of the same name at the same time must not take this one.
+    const std::string leftover = ".trovanta-1.M1P999999Q1.elsewhere.part";
+    test::WriteFile(ShortcutFolder() / leftover, "left by a run of another host");
+    fs::last_write_time(ShortcutFolder() / leftover, fs::file_time_type::clock::now() - std::chrono::hours(72));
+    const std::string firstTarget = Saved("one/Report.pdf"), secondTarget = Saved("two/Report.pdf");
+    const std::string first = CreateShortcut(firstTarget, "Report.pdf");
     const std::string second = CreateShortcut(secondTarget, "Report.pdf");
-    EXPECT_EQ(first, second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ReadShortcutTarget(first), firstTarget);
     EXPECT_EQ(ReadShortcutTarget(second), secondTarget);
-    EXPECT_EQ(std::distance(fs::directory_iterator(ShortcutFolder()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(ShortcutFolder() / leftover));
+    EXPECT_EQ(std::distance(fs::directory_iterator(ShortcutFolder()), fs::directory_iterator()), 2);
 }
 
-TEST_F(LnkToolsTest, LeftoverPifIsRemoved)
+TEST_F(LnkToolsTest, FailedSaveRaisesTheShortcutErrorAndLeavesNothing)
 {
-    test::WriteFile(ShortcutFolder() / "Report-pdf.pif", "old");
-    const std::string link = CreateShortcut(Saved("Report.pdf"), "Report.pdf");
-    EXPECT_TRUE(fs::exists(link));
-    EXPECT_FALSE(fs::exists(ShortcutFolder() / "Report-pdf.pif"));
-}
-
-TEST_F(LnkToolsTest, FailedSaveRaisesAndLeavesNothing)
-{
-    // A folder in the place of the link file: it cannot be deleted as a file or written.
-    fs::create_directories(ShortcutFolder() / "Report-pdf.qel" / "inner");
+    // A temporary folder so deep that no file in it fits the 260 characters of a link's path.
+    const fs::path deep = tmp_ / std::string(200, 'd') / std::string(60, 'e');
+    fs::create_directories(deep);
+    ::setenv("TMPDIR", deep.c_str(), 1);
     try {
-        CreateShortcut(Saved("Report.pdf"), "Report.pdf");
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_FALSE(e.Message().empty());
-    }
-    EXPECT_FALSE(fs::exists(ShortcutFolder() / "Report-pdf.pif"));
-}
-
-TEST_F(LnkToolsTest, TooLongPathRaisesTheShortcutError)
-{
-    const std::string longName(280 - GetTempDir().size(), 'x');  // a name part under 255 bytes
-    try {
-        CreateShortcut(Saved("a.pdf"), longName + ".pdf");
+        CreateShortcut(Saved("a.pdf"), "a.pdf");
         FAIL() << "no error";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Error while creating the shortcut.");

@@ -123,16 +123,19 @@ TEST_F(SendCaptureTest, AlwaysReplaceAttachesTheFileUnderItsOldNameWithoutAQuest
     EXPECT_TRUE(fs::is_empty(WorkDir())) << "working copies are deleted again";
 }
 
-TEST_F(SendCaptureTest, LeftoverFileInTheWorkingFolderNumbersTheAttachedCopy)
+TEST_F(SendCaptureTest, AFileOfTheOriginalsNameInTheWorkingFolderIsNeitherUsedNorTouched)
 {
+    // Another process may be attaching its own Report.pdf: the copies have names of their own,
+    // and the attachment takes the original's name.
     const std::string target = Original("Report.pdf");
-    test::WriteFile(WorkDir() / "Report.pdf", "leftover");
+    test::WriteFile(WorkDir() / "Report.pdf", "another process's");
     const auto item = Mail({test::ShortcutAttachment(target, "Report.pdf")});
     capture.Options().ReplaceMode = 1;
     EXPECT_TRUE(ReplaceLast(item));
-    EXPECT_EQ(test::AttachmentNames(*item), Names{"Report_2.pdf"});
-    EXPECT_EQ(test::ReadFile(WorkDir() / "Report.pdf"), "leftover");
-    EXPECT_FALSE(fs::exists(WorkDir() / "Report_2.pdf"));
+    EXPECT_EQ(test::AttachmentNames(*item), Names{"Report.pdf"});
+    EXPECT_EQ(test::AttachmentContent(*item, 1, scratch), test::ReadFile(target));
+    EXPECT_EQ(test::ReadFile(WorkDir() / "Report.pdf"), "another process's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(WorkDir()), fs::directory_iterator()), 1);
 }
 
 TEST_F(SendCaptureTest, OriginalNameComesBackWholeFromTheShortcut)
@@ -197,7 +200,8 @@ TEST_F(SendCaptureTest, FailuresPassOnUnchangedAndLeaveNoWorkingCopy)
     failing->failSave = true;
     EXPECT_THROW(capture.ReplaceShortcut(failing, 1, true, true), ComError);
     ASSERT_TRUE(failing->saving);
-    EXPECT_EQ(fs::path(failing->saving->savedTo).filename(), "QEL.lnk");
+    EXPECT_TRUE(fs::path(failing->saving->savedTo).filename().string().starts_with(".trovanta-"))
+        << "a name of this process's own: " << failing->saving->savedTo;
     EXPECT_TRUE(fs::is_empty(WorkDir())) << "the copy of the shortcut is deleted again";
     EXPECT_TRUE(prompts.asked.empty());
 }
