@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/runtime/DateTime.h"
@@ -101,15 +103,36 @@ std::string IDLine(std::int32_t recordNumber) { return std::to_string(recordNumb
 
 namespace {
 
+/// Takes the exclusive lock of `fd`, waiting up to `limit` while another writer holds it;
+/// false (errno set) when it is not free by then. The pauses between tries grow from a
+/// millisecond to 50, so that a short hold costs little and a long one little work.
+bool LockWithin(int fd, std::chrono::milliseconds limit)
+{
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + limit;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        const clock::time_point now = clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds{50});
+    }
+}
+
 /// One log file, open for reading and writing and locked against other writers.
 /// A missing file is created; an existing one is never truncated.
 class LockedFile {
 public:
-    explicit LockedFile(const fs::path& path) : path_(path.string())
+    LockedFile(const fs::path& path, std::chrono::milliseconds lockWait) : path_(path.string())
     {
         fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) RaiseLastOSError("Cannot open file \"" + path_ + "\"");
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (!LockWithin(fd_, lockWait)) {
             const int err = errno;
             ::close(fd_);
             throw EOSError(err, "Cannot open file \"" + path_ + "\"");
@@ -195,9 +218,10 @@ void TExportLog::AddEntry(const std::string& Dir, const TLogEntry& Entry)
     if (ec) throw EOSError(ec.value(), Dir);
 
     // Opened in this order; a failed open closes those already open (their destructors).
-    LockedFile eml(dir / EmlFileName);
-    LockedFile att(dir / AttFileName);
-    LockedFile id(dir / IDFileName);
+    // Every writer locks them in this order, so that two never wait for each other.
+    LockedFile eml(dir / EmlFileName, FLockWait);
+    LockedFile att(dir / AttFileName, FLockWait);
+    LockedFile id(dir / IDFileName, FLockWait);
     try {
         eml.EnsureHeader(EmlHeaderLine());
         att.EnsureHeader(AttHeaderLine());

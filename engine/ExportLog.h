@@ -7,6 +7,7 @@
 // open no other writer may touch them.
 
 #include <cstdint>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,19 @@ struct TLogEntry {
 /// Appends entries to the log files of a folder.
 class TExportLog {
 public:
+    /// How long a log file held by another writer (another run exporting into the same log
+    /// folder) is waited for.
+    static constexpr std::chrono::milliseconds DefaultLockWait{10000};
+
+    explicit TExportLog(std::chrono::milliseconds LockWait = DefaultLockWait) : FLockWait(LockWait) {}
+
     /// Records one e-mail in the log files of `Dir` (created when missing). Errors of
-    /// creating, opening (another writer holds a file) and writing are raised; lines
-    /// written before a failure stay.
+    /// creating, opening (another writer still holds a file after the wait) and writing are
+    /// raised; lines written before a failure stay.
     void AddEntry(const std::string& Dir, const TLogEntry& Entry);
+
+private:
+    std::chrono::milliseconds FLockWait;
 };
 
 // The line codec, without I/O.

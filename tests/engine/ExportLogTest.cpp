@@ -95,7 +95,7 @@ TEST(ExportLogTest, ExistingLogsAreAppendedNotTruncated)
     EXPECT_EQ(eml.rfind("existing line\r\n\"1\"\t", 0), 0u) << eml;
 }
 
-TEST(ExportLogTest, ASecondWriterIsRefusedWhileTheLogsAreHeld)
+TEST(ExportLogTest, ASecondWriterIsRefusedWhileTheLogsAreHeldLongerThanItWaits)
 {
     test::TempDir tmp;
     TExportLog().AddEntry(tmp.Path().string(), SampleEntry());
@@ -104,7 +104,7 @@ TEST(ExportLogTest, ASecondWriterIsRefusedWhileTheLogsAreHeld)
     const int fd = ::open((tmp / "Att.log").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    EXPECT_THROW(TExportLog().AddEntry(tmp.Path().string(), SampleEntry()), EOSError);
+    EXPECT_THROW(TExportLog(std::chrono::milliseconds{20}).AddEntry(tmp.Path().string(), SampleEntry()), EOSError);
     ::close(fd);
 
     EXPECT_EQ(test::ReadFile(tmp / "Eml.log"), before);
