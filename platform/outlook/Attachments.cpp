@@ -140,12 +140,15 @@ GObjectPtr<GMimeObject> MakeMessagePart(const std::string& path)
     return GObjectPtr<GMimeObject>::Retain(GMIME_OBJECT(part.get()));
 }
 
-/// A part holding the file at `path`, named `name`.
-GObjectPtr<GMimeObject> MakeFilePart(const std::string& path, const std::string& name)
+/// A part holding the bytes of the file at `path`, named `name`. The bytes are copied now (the
+/// file may go right after) into the item's one spool for all the files attached to it, so
+/// that attaching many files keeps one descriptor open.
+GObjectPtr<GMimeObject> MakeFilePart(const std::string& path, const std::string& name, AttachmentSpool& spool)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail("The file \"" + path + "\" cannot be read: " + std::strerror(errno));
-    return MakeAttachmentPart(fd, name);
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) Fail("The file \"" + path + "\" cannot be read: " + std::strerror(errno));
+    const GObjectPtr<GMimeStream> content = spool.Append(fd.Get(), path);
+    return MakeAttachmentPart(fd.Get(), name, content.get());
 }
 
 void RemovePart(GMimeMessage* message, const AttachmentRef& ref)
@@ -209,7 +212,8 @@ AttachmentStatePtr ItemImpl::AddAttachment(const std::string& path,
     AttachmentList();
     // The display name, when given, is the attachment's name: the file may have a name of its own.
     auto part = embedded ? MakeMessagePart(path)
-                         : MakeFilePart(path, displayName.value_or(std::filesystem::path(path).filename().string()));
+                         : MakeFilePart(path, displayName.value_or(std::filesystem::path(path).filename().string()),
+                                        spool_);
     InsertAttachmentPart(FullMessage(), part.get(), -1);
     auto state = std::make_shared<AttachmentState>();
     state->ref.part = std::move(part);

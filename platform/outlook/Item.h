@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/outlook/AttachmentSpool.h"
 #include "platform/outlook/ConvertAhead.h"
 #include "platform/outlook/Errors.h"
 #include "platform/outlook/GLibPtr.h"
@@ -137,6 +138,7 @@ private:
     std::optional<std::string> pendingSubject_;
     std::optional<bool> pendingUnread_;
     std::optional<std::vector<AttachmentStatePtr>> attachments_;
+    AttachmentSpool spool_;  // the bytes of the files attached to this item
     bool attachmentsChanged_ = false;
     bool unplacedCopy_ = false;
     bool gone_ = false;

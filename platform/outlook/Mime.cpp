@@ -612,16 +612,15 @@ GMimeMessage* EmbeddedMessage(GMimeObject* part)
     return GMIME_IS_MESSAGE_PART(part) ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(part)) : nullptr;
 }
 
-GObjectPtr<GMimeObject> MakeAttachmentPart(int fd, const std::string& fileName)
+GObjectPtr<GMimeObject> MakeAttachmentPart(int fd, const std::string& fileName, GMimeStream* stream)
 {
     EnsureGMime();
-    auto stream = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_fs_new(fd));
     const FileMediaType media = MediaTypeOfFile(fd, fileName);
     const auto [type, subtype] = SplitMediaType(media.type);
     auto part = GObjectPtr<GMimePart>::Adopt(g_mime_part_new_with_type(type.c_str(), subtype.c_str()));
     if (media.utf8) g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", "utf-8");
     auto wrapper = GObjectPtr<GMimeDataWrapper>::Adopt(
-        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+        g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(part.get(), wrapper.get());
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     g_mime_object_set_disposition(GMIME_OBJECT(part.get()), GMIME_DISPOSITION_ATTACHMENT);

@@ -97,10 +97,10 @@ bool WritePartContentTo(GMimeObject* part, int fd);
 /// An attached e-mail's message (null when the part holds none).
 GMimeMessage* EmbeddedMessage(GMimeObject* part);
 
-/// A new attachment part holding the file `fd` (the part owns the descriptor and reads the
-/// file when the message is written), named `fileName`, its content type from the name and
-/// the bytes (the shared MIME database), with charset=utf-8 for text that is UTF-8.
-GObjectPtr<GMimeObject> MakeAttachmentPart(int fd, const std::string& fileName);
+/// A new attachment part whose content is `stream` (the bytes of the file `fd`, which stays
+/// the caller's), named `fileName`, its content type from the name and the bytes (the shared
+/// MIME database), with charset=utf-8 for text that is UTF-8.
+GObjectPtr<GMimeObject> MakeAttachmentPart(int fd, const std::string& fileName, GMimeStream* stream);
 /// Adds `part` to the message's top-level multipart/mixed (made when there is none) at
 /// `index` (0-based among its parts; at the end when out of range).
 void InsertAttachmentPart(GMimeMessage* message, GMimeObject* part, int index);

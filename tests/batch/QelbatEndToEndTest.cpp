@@ -247,6 +247,40 @@ std::string MailWithShortcutTo(const fs::path& target)
            base64 + "\n--b1--\n";
 }
 
+TEST_F(QelbatTest, ManyAttachmentsAreReplacedAndBroughtBackWithFewFilesOpen)
+{
+    // More attachments than the process may open files: each file attached to the e-mail (the
+    // shortcuts, then the originals) must not keep a descriptor open until the e-mail is written.
+    std::string mail =
+        "From: Ann Lee <ann@example.org>\nSubject: Many\nMessage-ID: <many@example.org>\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"b1\"\n\n--b1\nContent-Type: text/plain\n\nMany.\n";
+    constexpr int kAttachments = 300;
+    for (int i = 0; i < kAttachments; ++i) {
+        mail += "--b1\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"f" + std::to_string(i) +
+                ".txt\"\n\npart " + std::to_string(i) + "\n";
+    }
+    box.Store().Add("Inbox", mail + "--b1--\n");
+    const auto runLimited = [&](const std::string& job) {
+        return box.RunProgram("/bin/sh", {"-c", "ulimit -n 100 && exec \"$0\" \"$1\" /quiet",
+                                          (test::BuildDir() / "bin" / "qelbat").string(), job},
+                              "\n");
+    };
+    const std::string save = WriteJob(SourceSection() + "[SaveAttachments]\nActive=1\nDestPath=" +
+                                          (box.Work() / "att").string() + "\nMask=[FE]\nAfterSaveMode=1\n",
+                                      "save.qef");
+    const test::ProcessResult saved = runLimited(save);
+    EXPECT_NE(saved.out.find("Shortcuts created: " + std::to_string(kAttachments + 1) + " "), std::string::npos)
+        << saved.out << saved.err;
+    const test::ProcessResult back = runLimited(WriteJob(SourceSection() + "[Reimport]\nActive=1\n", "back.qef"));
+    EXPECT_NE(back.out.find("Attachments reimported: " + std::to_string(kAttachments + 1) + " "), std::string::npos)
+        << back.out << back.err;
+    std::string store;
+    for (const auto& entry : fs::recursive_directory_iterator(box.Maildir() / "Inbox"))
+        if (entry.is_regular_file()) store += test::ReadFile(entry.path());
+    EXPECT_EQ(store.find(".qel"), std::string::npos);
+    EXPECT_NE(store.find("filename=f299.txt"), std::string::npos);
+}
+
 TEST_F(QelbatTest, ReimportPutsBackShortcutsOfAnEarlierJobFileButNotAStrangers)
 {
     const fs::path secret = box.Work() / "home" / "id_key";

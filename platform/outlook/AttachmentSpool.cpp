@@ -1,0 +1,71 @@
+#include "platform/outlook/AttachmentSpool.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/outlook/Errors.h"
+
+namespace outlook {
+
+namespace {
+
+/// An unnamed file in the temporary folder: no other process can open it, and it is gone with
+/// its last descriptor, also after a kill.
+int OpenUnnamedTemp()
+{
+    const char* dir = g_get_tmp_dir();
+    const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    std::string pattern = std::string(dir) + "/.trovanta-spool-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named >= 0) ::unlink(pattern.c_str());
+    return named;
+}
+
+/// Copies all of `in` from its start to `out` at `at`; the bytes copied, -1 (errno set) on failure.
+gint64 CopyAll(int in, int out, gint64 at)
+{
+    char buffer[65536];
+    gint64 done = 0;
+    for (;;) {
+        const ssize_t n = ::pread(in, buffer, sizeof buffer, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) return done;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::pwrite(out, buffer + written, static_cast<std::size_t>(n - written),
+                                       static_cast<off_t>(at + done + written));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return -1;
+            written += w;
+        }
+        done += n;
+    }
+}
+
+}  // namespace
+
+void AttachmentSpool::Open()
+{
+    const int fd = OpenUnnamedTemp();
+    if (fd < 0) Fail(std::string("Cannot make a temporary file for attachments: ") + std::strerror(errno));
+    spool_ = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_fs_new(fd));
+}
+
+GObjectPtr<GMimeStream> AttachmentSpool::Append(int fd, const std::string& path)
+{
+    if (!spool_) Open();
+    const int out = GMIME_STREAM_FS(spool_.get())->fd;
+    const gint64 copied = CopyAll(fd, out, end_);
+    if (copied < 0) Fail("The file \"" + path + "\" cannot be attached: " + std::strerror(errno));
+    // The part's stream holds the spool (its super stream) for as long as the part lives.
+    auto part = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_substream(spool_.get(), end_, end_ + copied));
+    end_ += copied;
+    return part;
+}
+
+}  // namespace outlook
