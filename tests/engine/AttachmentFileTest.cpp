@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -68,6 +69,19 @@ TEST_F(AttachmentFileTest, DuplicateNamesGetTheNextNumber)
     EXPECT_EQ(saved, (out / "a - 3.pdf").string());
     EXPECT_EQ(test::ReadFile(saved), std::string(10, 'x'));
     EXPECT_EQ(test::ReadFile(out / "a.pdf"), "old");
+    // The run goes on from the number after the last it took; a name another process took
+    // meanwhile is still found by trying, and never replaced.
+    test::WriteFile(out / "a - 4.pdf", "another process's");
+    EXPECT_EQ(engine.SaveAttachmentFile(att, out.Path().string(), "a.pdf", 0, false, 0), (out / "a - 5.pdf").string());
+    EXPECT_EQ(test::ReadFile(out / "a - 4.pdf"), "another process's");
+    // A file named like a temporary file of a run that is gone may be anyone's here: it stays.
+    const std::string strangers = ".trovanta-1.M1P999999Q1.elsewhere.part";
+    const fs::path sub = out / "sub";
+    test::WriteFile(sub / strangers, "a stranger's attachment");
+    fs::last_write_time(sub / strangers, fs::file_time_type::clock::now() - std::chrono::hours(72));
+    EXPECT_EQ(engine.SaveAttachmentFile(att, sub.string(), "b.pdf", 0, false, 0), (sub / "b.pdf").string());
+    EXPECT_EQ(engine.SaveAttachmentFile(att, sub.string(), "a.pdf", 1, false, 0), (sub / "a.pdf").string());
+    EXPECT_TRUE(fs::exists(sub / strangers));
 }
 
 TEST_F(AttachmentFileTest, OverwriteReplacesTheOldFileAndCreatesFolders)

@@ -192,6 +192,13 @@ TEST_F(ExportTest, ThirdNameAndItsAttachmentFolder)
                                                          "Plan - 3-Attachments/a.pdf"}));
     EXPECT_EQ(DestFile("Plan - 3-Attachments/a.pdf"), "PDF");
     EXPECT_EQ(DestFile("Plan.eml"), "first");
+    // A name whose attachment folder is taken (another run is writing its export) is passed too.
+    test::WriteFile(fs::path(Dest()) / "Plan - 4-Attachments" / "b.pdf", "another run's");
+    Export(1);
+    EXPECT_TRUE(fs::exists(fs::path(Dest()) / "Plan - 5.eml"));
+    EXPECT_EQ(DestFile("Plan - 5-Attachments/a.pdf"), "PDF");
+    EXPECT_FALSE(fs::exists(fs::path(Dest()) / "Plan - 4.eml"));
+    EXPECT_FALSE(fs::exists(fs::path(Dest()) / "Plan - 4-Attachments" / "a.pdf"));
 }
 
 TEST_F(ExportTest, LongNameIsShortenedSoThatItsNumberAndAttachmentFolderFit)
