@@ -142,10 +142,11 @@ void TEmailProcessor::ExportEmail(const SafeItemPtr& SafeItem, const RecipientsP
     const std::int32_t attCount = attachments ? attachments->Count() : 0;
     const bool withFolder = Part.AlsoAttachments && attCount > 0;
     CreateParentFolders(first);
-    const ExportTarget target{base, ext, Part.AlsoAttachments, withFolder, Part.SaveFormat == kSaveFormatHtml,
-                              format.saveType};
-    const std::string fileName = Part.DuplicateMode == 0 ? ExportUnderFreeName(SafeItem, Recipients, target)
-                                                         : WriteExportFile(SafeItem, Recipients, first, target);
+    const ExportTarget target{
+        base, ext, Part.AlsoAttachments, withFolder, Part.SaveFormat == kSaveFormatHtml, format.saveType};
+    const std::string fileName = Part.DuplicateMode == 0
+                                     ? ExportUnderFreeName(SafeItem, Recipients, target)
+                                     : WriteExportFile(SafeItem, Recipients, first, target);
     if (FItemDate != 0) {
         try {
             SetFileDateTime(fileName, FItemDate);
@@ -172,8 +173,8 @@ std::string TEmailProcessor::ExportUnderFreeName(const SafeItemPtr& SafeItem, co
         return name;
     };
     const std::string first = ExportCandidate(Target.Base, "", Target.Ext, Target.FitFolder);
-    TNameNumbers::Sequence names(FNameNumbers, first, candidate,
-                                 fs::path(first).parent_path().string(), false);
+    TNameNumbers::Sequence names(FNameNumbers, first, candidate, fs::path(first).parent_path().string(),
+                                 false);
     std::string fileName = WriteExportFile(SafeItem, Recipients, first, Target, &names.Names());
     names.Taken();
     folder.Keep();

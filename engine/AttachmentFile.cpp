@@ -13,11 +13,11 @@
 
 #include "engine/DurableSaves.h"
 #include "engine/EmailProcessor.h"
-#include "engine/MaskExpansion.h"
 #include "engine/FreeNames.h"
+#include "engine/MaskExpansion.h"
 #include "jobs/FileTools.h"
-#include "platform/runtime/Exception.h"
 #include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/FileIO.h"
 #include "platform/runtime/TempFiles.h"
 
@@ -136,8 +136,9 @@ std::string TEmailProcessor::SaveAttachmentFile(const ComPtr<outlook::IAttachmen
     // to be its only copy never replaces one, whoever wrote it.
     const bool overwrite = DuplicateMode != 0 && !LeavesTheEmail;
     const std::string from = temp ? temp->Path() : std::string();
-    const std::string savedPath = overwrite ? OverwriteAttachmentFile(*Attachment, first, from)
-                                            : SaveUnderFreeName(*Attachment, Dir, base, ext, DuplicateMode != 0, from);
+    const std::string savedPath =
+        overwrite ? OverwriteAttachmentFile(*Attachment, first, from)
+                  : SaveUnderFreeName(*Attachment, Dir, base, ext, DuplicateMode != 0, from);
     if (savedPath.empty()) return {};
     SetDateQuietly(savedPath, FItemDate);
     if (LeavesTheEmail) {
@@ -148,8 +149,8 @@ std::string TEmailProcessor::SaveAttachmentFile(const ComPtr<outlook::IAttachmen
     return savedPath;
 }
 
-std::string TEmailProcessor::OverwriteAttachmentFile(outlook::IAttachment& Attachment, const std::string& Path,
-                                                     const std::string& From)
+std::string TEmailProcessor::OverwriteAttachmentFile(outlook::IAttachment& Attachment,
+                                                     const std::string& Path, const std::string& From)
 {
     if (From.empty()) return TrySaveAsFile(Attachment, Path) ? Path : std::string();
     AtomicFile file(fs::path(Path).parent_path(), Path, std::nullopt, FailSavedFile);
@@ -159,8 +160,8 @@ std::string TEmailProcessor::OverwriteAttachmentFile(outlook::IAttachment& Attac
 }
 
 std::string TEmailProcessor::SaveUnderFreeName(outlook::IAttachment& Attachment, const std::string& Dir,
-                                               const std::string& Base, const std::string& Ext, bool KeepEqual,
-                                               const std::string& From)
+                                               const std::string& Base, const std::string& Ext,
+                                               bool KeepEqual, const std::string& From)
 {
     TNameNumbers::Sequence names(
         FNameNumbers, Candidate(Dir, Base, "", Ext),

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "engine/DurableSaves.h"
-#include "engine/MaskExpansion.h"
 #include "engine/FreeNames.h"
+#include "engine/MaskExpansion.h"
 #include "jobs/Options.h"
 #include "jobs/ShortcutRecord.h"
 #include "jobs/TrustedFolders.h"
@@ -171,8 +171,9 @@ protected:
                                         const std::string& From);
     /// The attachment written under the first free name Dir/Base[ - N]Ext (copied from From
     /// when not empty); with KeepEqual a file of the same bytes is taken as it is.
-    std::string SaveUnderFreeName(outlook::IAttachment& Attachment, const std::string& Dir, const std::string& Base,
-                                  const std::string& Ext, bool KeepEqual, const std::string& From);
+    std::string SaveUnderFreeName(outlook::IAttachment& Attachment, const std::string& Dir,
+                                  const std::string& Base, const std::string& Ext, bool KeepEqual,
+                                  const std::string& From);
 
     // The actions are virtual so that tests can watch the walk through them.
 

@@ -6,8 +6,8 @@
 // The files are opened, appended to and closed again for every e-mail; while they are
 // open no other writer may touch them.
 
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 

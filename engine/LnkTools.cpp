@@ -12,8 +12,8 @@
 
 #include "engine/MaskExpansion.h"
 #include "jobs/FileTools.h"
-#include "platform/runtime/Exception.h"
 #include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/FileIO.h"
 #include "platform/runtime/TempFiles.h"
 #include "platform/runtime/Text.h"

@@ -112,7 +112,8 @@ private:
     std::string SaveTo(const UserFileTarget& target, int type);
     std::string SaveAsMessageFile(const UserFileTarget& target);
     /// Puts the file that was converted ahead for this item in place; false when there is none.
-    std::optional<std::string> SaveConvertedAhead(const UserFileTarget& target, const MsgItemProperties& props);
+    std::optional<std::string> SaveConvertedAhead(const UserFileTarget& target,
+                                                  const MsgItemProperties& props);
     void SaveToFile();
     void RenameToPendingFlags();
     void RewriteStoredFile();

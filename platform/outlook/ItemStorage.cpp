@@ -323,10 +323,12 @@ std::string ItemImpl::SaveAsMessageFile(const UserFileTarget& target)
     return *taken;
 }
 
-std::optional<std::string> ItemImpl::SaveConvertedAhead(const UserFileTarget& target, const MsgItemProperties& props)
+std::optional<std::string> ItemImpl::SaveConvertedAhead(const UserFileTarget& target,
+                                                        const MsgItemProperties& props)
 {
     // Only the message as stored was converted: an item with changes of its own is not.
-    if (!folder_ || !context_.ahead || pendingSubject_ || pendingUnread_ || attachmentsChanged_) return std::nullopt;
+    if (!folder_ || !context_.ahead || pendingSubject_ || pendingUnread_ || attachmentsChanged_)
+        return std::nullopt;
     UniqueFd converted = context_.ahead->TakeFile(record_->name.unique, folder_->FileOf(*record_), props);
     if (converted.Get() < 0) return std::nullopt;
     try {

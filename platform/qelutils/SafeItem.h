@@ -39,7 +39,10 @@ public:
     }
     void Delete() override { Target().Delete(); }
     void SaveAs(const std::string& path, int type) override { Target().SaveAs(path, type); }
-    std::string SaveAsNew(const FreeName& names, int type) override { return Target().SaveAsNew(names, type); }
+    std::string SaveAsNew(const FreeName& names, int type) override
+    {
+        return Target().SaveAsNew(names, type);
+    }
 
 private:
     /// The item; raises ComError when none was set.

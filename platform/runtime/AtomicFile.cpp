@@ -138,7 +138,8 @@ fs::path AtomicFile::CommitUnderFreeName(bool sync, const FreeName& names)
 /// Links the file under `name` unless a file has that name: false then.
 bool AtomicFile::TryLink(const fs::path& name)
 {
-    const int result = temp_.empty() ? LinkUnnamed(fd_.Get(), name.c_str()) : ::link(temp_.c_str(), name.c_str());
+    const int result =
+        temp_.empty() ? LinkUnnamed(fd_.Get(), name.c_str()) : ::link(temp_.c_str(), name.c_str());
     if (result == 0) return true;
     if (errno != EEXIST) FailOnTarget();
     return false;

@@ -256,23 +256,28 @@ TEST_F(QelbatTest, ManyAttachmentsAreReplacedAndBroughtBackWithFewFilesOpen)
         "Content-Type: multipart/mixed; boundary=\"b1\"\n\n--b1\nContent-Type: text/plain\n\nMany.\n";
     constexpr int kAttachments = 300;
     for (int i = 0; i < kAttachments; ++i) {
-        mail += "--b1\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"f" + std::to_string(i) +
-                ".txt\"\n\npart " + std::to_string(i) + "\n";
+        mail += "--b1\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"f" +
+                std::to_string(i) + ".txt\"\n\npart " + std::to_string(i) + "\n";
     }
     box.Store().Add("Inbox", mail + "--b1--\n");
     const auto runLimited = [&](const std::string& job) {
-        return box.RunProgram("/bin/sh", {"-c", "ulimit -n 100 && exec \"$0\" \"$1\" /quiet",
-                                          (test::BuildDir() / "bin" / "qelbat").string(), job},
+        return box.RunProgram("/bin/sh",
+                              {"-c", "ulimit -n 100 && exec \"$0\" \"$1\" /quiet",
+                               (test::BuildDir() / "bin" / "qelbat").string(), job},
                               "\n");
     };
-    const std::string save = WriteJob(SourceSection() + "[SaveAttachments]\nActive=1\nDestPath=" +
-                                          (box.Work() / "att").string() + "\nMask=[FE]\nAfterSaveMode=1\n",
-                                      "save.qef");
+    const std::string save =
+        WriteJob(SourceSection() + "[SaveAttachments]\nActive=1\nDestPath=" + (box.Work() / "att").string() +
+                     "\nMask=[FE]\nAfterSaveMode=1\n",
+                 "save.qef");
     const test::ProcessResult saved = runLimited(save);
-    EXPECT_NE(saved.out.find("Shortcuts created: " + std::to_string(kAttachments + 1) + " "), std::string::npos)
+    EXPECT_NE(saved.out.find("Shortcuts created: " + std::to_string(kAttachments + 1) + " "),
+              std::string::npos)
         << saved.out << saved.err;
-    const test::ProcessResult back = runLimited(WriteJob(SourceSection() + "[Reimport]\nActive=1\n", "back.qef"));
-    EXPECT_NE(back.out.find("Attachments reimported: " + std::to_string(kAttachments + 1) + " "), std::string::npos)
+    const test::ProcessResult back =
+        runLimited(WriteJob(SourceSection() + "[Reimport]\nActive=1\n", "back.qef"));
+    EXPECT_NE(back.out.find("Attachments reimported: " + std::to_string(kAttachments + 1) + " "),
+              std::string::npos)
         << back.out << back.err;
     std::string store;
     for (const auto& entry : fs::recursive_directory_iterator(box.Maildir() / "Inbox"))
@@ -344,7 +349,8 @@ TEST(QelbatDurability, SavedFilesAndTheirFoldersReachTheDiskBeforeTheMessageLose
         ASSERT_NE(replaced, std::string::npos) << calls;
         const fs::path written = att / "notes.txt";
         EXPECT_EQ(calls.find("\", \"" + written.string() + "\") = 0"), std::string::npos)
-            << "overwrite " << overwrite << ": renamed over its name\n" << calls;
+            << "overwrite " << overwrite << ": renamed over its name\n"
+            << calls;
         for (const fs::path& flushed : {written, att, att.parent_path(), work}) {
             const auto found = calls.find("<" + flushed.string() + ">) = 0");
             EXPECT_LT(found, replaced) << "mode " << mode << ": " << flushed << " not flushed first\n"

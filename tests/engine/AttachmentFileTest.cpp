@@ -72,7 +72,8 @@ TEST_F(AttachmentFileTest, DuplicateNamesGetTheNextNumber)
     // The run goes on from the number after the last it took; a name another process took
     // meanwhile is still found by trying, and never replaced.
     test::WriteFile(out / "a - 4.pdf", "another process's");
-    EXPECT_EQ(engine.SaveAttachmentFile(att, out.Path().string(), "a.pdf", 0, false, 0), (out / "a - 5.pdf").string());
+    EXPECT_EQ(engine.SaveAttachmentFile(att, out.Path().string(), "a.pdf", 0, false, 0),
+              (out / "a - 5.pdf").string());
     EXPECT_EQ(test::ReadFile(out / "a - 4.pdf"), "another process's");
     // A file named like a temporary file of a run that is gone may be anyone's here: it stays.
     const std::string strangers = ".trovanta-1.M1P999999Q1.elsewhere.part";

@@ -104,7 +104,8 @@ TEST(ExportLogTest, ASecondWriterIsRefusedWhileTheLogsAreHeldLongerThanItWaits)
     const int fd = ::open((tmp / "Att.log").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    EXPECT_THROW(TExportLog(std::chrono::milliseconds{20}).AddEntry(tmp.Path().string(), SampleEntry()), EOSError);
+    EXPECT_THROW(TExportLog(std::chrono::milliseconds{20}).AddEntry(tmp.Path().string(), SampleEntry()),
+                 EOSError);
     ::close(fd);
 
     EXPECT_EQ(test::ReadFile(tmp / "Eml.log"), before);

@@ -106,7 +106,8 @@ TEST_F(LnkToolsTest, EveryShortcutHasAFileOfItsOwnAndLeftoversOfKilledRunsGo)
     // Another process making a shortcut of the same name at the same time must not take this one.
     const std::string leftover = ".trovanta-1.M1P999999Q1.elsewhere.part";
     test::WriteFile(ShortcutFolder() / leftover, "left by a run of another host");
-    fs::last_write_time(ShortcutFolder() / leftover, fs::file_time_type::clock::now() - std::chrono::hours(72));
+    fs::last_write_time(ShortcutFolder() / leftover,
+                        fs::file_time_type::clock::now() - std::chrono::hours(72));
     const std::string firstTarget = Saved("one/Report.pdf"), secondTarget = Saved("two/Report.pdf");
     const std::string first = CreateShortcut(firstTarget, "Report.pdf");
     const std::string second = CreateShortcut(secondTarget, "Report.pdf");
