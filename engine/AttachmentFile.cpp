@@ -38,8 +38,6 @@ public:
         fs::remove(path_, ec);  // a failed delete is ignored
     }
     const std::string& Path() const { return path_; }
-    /// The file stays: it has been renamed to its final place.
-    void Release() { path_.clear(); }
 
 private:
     std::string path_;

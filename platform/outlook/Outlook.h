@@ -118,7 +118,8 @@ struct IAttachment : IUnknown {
     virtual std::string Filename() = 0;
     virtual std::string DisplayName() = 0;
     virtual int Type() = 0;
-    /// Writes the decoded content (an attached e-mail as a message file).
+    /// Writes the decoded content (an attached e-mail as a message file); the file appears
+    /// whole or not at all, so a failed save leaves a file of that name as it was.
     virtual void SaveAsFile(const std::string& path) = 0;
     /// The same, under the first name of `names` that is free, never replacing a file;
     /// returns the name taken.
