@@ -211,9 +211,10 @@ AttachmentStatePtr ItemImpl::AddAttachment(const std::string& path,
     CheckAlive();
     AttachmentList();
     // The display name, when given, is the attachment's name: the file may have a name of its own.
-    auto part = embedded ? MakeMessagePart(path)
-                         : MakeFilePart(path, displayName.value_or(std::filesystem::path(path).filename().string()),
-                                        spool_);
+    auto part =
+        embedded ? MakeMessagePart(path)
+                 : MakeFilePart(path, displayName.value_or(std::filesystem::path(path).filename().string()),
+                                spool_);
     InsertAttachmentPart(FullMessage(), part.get(), -1);
     auto state = std::make_shared<AttachmentState>();
     state->ref.part = std::move(part);
