@@ -349,33 +349,38 @@ TEST_F(ReimportTrustTest, OnlyTheSystemsOwnShortcutsComeBackUnaskedInModesThreeA
 
 TEST_F(ReimportTrustTest, AttachmentsComeBackAsTheyLeft)
 {
+    // 300 bytes: the saved file's name is shortened to fit, the shortcut holds the whole one.
+    std::string longName;
+    for (int i = 0; i < 148; ++i) longName += "\xC3\xA4";
+    longName += ".pdf";
     test::TestMessage m;
     m.subject = "Papers for Monday";
     m.attachments = {{"notes.txt",
                       "Gr\xC3\xBC\xC3\x9F"
                       "e\n",
                       "text/plain; charset=utf-8"},
-                     {"a: b.pdf", "%PDF-1.4 x", "application/pdf"}};
+                     {"a: b.pdf", "%PDF-1.4 x", "application/pdf"},
+                     {longName, "%PDF-1.4 y", "application/pdf"}};
     m.attachedMessages = {test::SimpleMessage("Re: budget: final", "We agree.\n")};
     store.Builder().Add("Inbox", test::MessageText(m));
     FolderJob("Inbox");
     SaveWithShortcuts("*", (home / "att").string(), "[FE]");
-    ASSERT_EQ(engine.FShortcutsCreated, 3);
+    ASSERT_EQ(engine.FShortcutsCreated, 4);
     TDMGlobal dm;
     dm.BatchMode = true;
     engine.SetDMGlobal(&dm);
     EXPECT_EQ(Reimport("Papers"), std::make_pair(0, 0));
-    EXPECT_EQ(engine.FAttsReimported, 3);
+    EXPECT_EQ(engine.FAttsReimported, 4);
 
     const auto item = store.Folder("Inbox")->Items()->Item(1);
     const auto atts = item->Attachments();
-    ASSERT_EQ(atts->Count(), 3);
+    ASSERT_EQ(atts->Count(), 4);
     Texts shown;
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 4; ++i)
         shown.push_back(atts->Item(i)->DisplayName() +
                         (atts->Item(i)->Type() == outlook::olEmbeddedItem ? " (e-mail)" : ""));
     std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, (Texts{"Re: budget: final (e-mail)", "a: b.pdf", "notes.txt"}));
+    EXPECT_EQ(shown, (Texts{"Re: budget: final (e-mail)", "a: b.pdf", "notes.txt", longName}));
     const auto files = store.Builder().Files("Inbox");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(test::ReadFile(files[0]).find("text/plain; charset=utf-8"), std::string::npos);
