@@ -7,9 +7,10 @@
 
 namespace {
 
-/// An item's Delete moves it into "Deleted Items", where the same object deletes it for good;
-/// an item that lay there already is gone after the first call. Errors are dropped: this cleans
-/// up after a failure that is reported itself.
+/// A copy is written only where it is moved: one whose move failed is gone with its Delete, and
+/// nothing was written (an item in a folder would go to "Deleted Items", its object dead from
+/// then on, so the second call is refused). Errors are dropped: this cleans up after a failure
+/// that is reported itself.
 void DeleteForGood(const ComPtr<outlook::IOutlookItem>& Item)
 {
     for (int call = 0; call < 2; ++call) {

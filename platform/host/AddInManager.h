@@ -4,11 +4,13 @@
 // its entry in the add-in list. An add-in that fails is left out and reported; it never stops
 // the mail client.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/office/AddInHost.h"
+#include "platform/office/CommandBars.h"
 #include "platform/office/HostApplications.h"
 
 namespace host {
@@ -30,6 +32,11 @@ public:
     /// Begins the shutdown of every connected add-in, then disconnects each.
     void ShutDown();
 
+    /// Takes the toolbars and controls of the add-ins connected in this session out of `bars`
+    /// when their add-in is no longer registered (uninstalled while the mail client ran), so
+    /// that they are not saved; notes what the registered ones own for a later call.
+    void ForgetToolbarsOfUnregistered(office::_CommandBars& bars);
+
     const std::vector<std::unique_ptr<office::AddInConnection>>& Connections() const { return connections_; }
     /// What went wrong, one text per problem, in the order it happened.
     const std::vector<std::string>& Problems() const { return problems_; }
@@ -39,7 +46,14 @@ private:
     /// Records a failure code of an add-in's call, with the add-in's error information.
     void Report(const std::string& progID, const char* what, HRESULT hr);
 
+    /// What an add-in's key lists as its own: the toolbar names and the control tags.
+    struct OwnedToolbars {
+        std::vector<std::string> bars;
+        std::vector<std::string> tags;
+    };
+
     ComPtr<office::OutlookApplication> application_;
+    std::map<std::string, OwnedToolbars> owned_;  // by ProgID, for every add-in connected
     std::vector<std::unique_ptr<office::AddInConnection>> connections_;
     std::vector<std::string> problems_;
 };

@@ -78,7 +78,12 @@ void CommandBarView::ScheduleRender()
     if (renderPending_) return;
     renderPending_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { Render(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            Render();
+            Q_EMIT BarsChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void CommandBarView::Render()
@@ -217,12 +222,15 @@ void CommandBarView::ExecuteLater(const ComPtr<office::CommandBarControl>& contr
 {
     QMetaObject::invokeMethod(
         this,
-        [control] {
+        [this, control] {
+            ++handlersRunning_;
             try {
                 control->Execute();
             } catch (const std::exception& e) {
                 qWarning("The control's event failed: %s", e.what());
             }
+            --handlersRunning_;
+            Q_EMIT HandlerReturned();
         },
         Qt::QueuedConnection);
 }

@@ -28,6 +28,14 @@ public:
     /// Draws the visible toolbars now.
     void Render();
     const std::vector<QToolBar*>& ToolBars() const { return toolbars_; }
+    /// Whether the event of a control is being handled (an add-in's handler is running).
+    bool HandlerRunning() const { return handlersRunning_ > 0; }
+
+Q_SIGNALS:
+    /// The bars were changed and drawn again (once for the changes of one turn of the loop).
+    void BarsChanged();
+    /// The handler of a control's event has returned.
+    void HandlerReturned();
 
 private:
     void ScheduleRender();
@@ -45,6 +53,7 @@ private:
     ComPtr<office::_CommandBars> bars_;
     std::vector<QToolBar*> toolbars_;
     bool renderPending_ = false;
+    int handlersRunning_ = 0;
 };
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "platform/host/HostProgram.h"
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStatusBar>
@@ -9,9 +11,13 @@
 
 #include "platform/com/ComRuntime.h"
 #include "platform/host/AddInManager.h"
+#include "platform/host/ClientLock.h"
+#include "platform/host/CommandBarView.h"
+#include "platform/host/DisplayLoss.h"
+#include "platform/host/HostSignals.h"
 #include "platform/host/HostWindow.h"
-#include "platform/host/QuitOnSignal.h"
-#include "platform/office/CommandBarsImpl.h"
+#include "platform/host/QuitRequest.h"
+#include "platform/host/SavedToolbars.h"
 #include "platform/office/OutlookHost.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/Registry.h"
@@ -40,7 +46,8 @@ HostOptions ParseCommandLine(QApplication& app)
     parser.setApplicationDescription(
         "The mail client over Maildir stores: the default store is $MAILDIR, else ~/Maildir; more stores\n"
         "are configured in the registry of $TROVANTA_HOME. It loads the add-ins registered under\n"
-        "HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\Outlook\\AddIns.");
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\Outlook\\AddIns. One mail client runs per\n"
+        "$TROVANTA_HOME: a second start brings the first one's window up and ends.");
     parser.addHelpOption();
     const QCommandLineOption quitWhenIdle(
         "quit-when-idle",
@@ -68,23 +75,79 @@ void Report(const std::vector<std::string>& problems, std::size_t first = 0)
         std::cerr << "trovanta-host: " << problems[i] << '\n';
 }
 
-int Run(const HostOptions& options)
+/// A second start on the same home: says so, and asks the first client to bring its window up.
+int ReportRunningClient(const std::filesystem::path& home)
 {
-    TRegistry registry;
-    MailClient client(registry, [] { QApplication::closeAllWindows(); });
-    if (!client.PublishProblem().empty())
-        std::cerr << "trovanta-host: " << client.PublishProblem()
-                  << " Other programs will not see this mail client's objects.\n";
-    const std::filesystem::path barsFile = office::SavedExplorerCommandBarsFile();
-    const ComPtr<office::_CommandBars> bars = office::LoadCommandBars(barsFile);
-    HostWindow window(client, bars);
-    AddInManager addIns(client.OfficeApplication());
-    addIns.StartUp();
-    Report(addIns.Problems());
-    if (!addIns.Problems().empty())
-        window.statusBar()->showMessage(QString::fromStdString(addIns.Problems().front()));
-    window.show();
-    const QuitOnSignal quitOnSignal;
+    const auto holder = ClientLock::Holder(home);
+    std::cerr << "trovanta-host: Trovanta's mail client is already running";
+    if (holder) std::cerr << " (process " << *holder << ")";
+    std::cerr << " on \"" << home.string() << "\"; a second one is not started.\n";
+    if (holder) ::kill(*holder, HostSignals::kBringUpSignal);
+    return 1;
+}
+
+void BringUp(QMainWindow& window)
+{
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
+/// The start's problems on standard error, the first in the status bar.
+void ShowStartProblems(HostWindow& window, const SavedToolbars& toolbars, const AddInManager& addIns)
+{
+    std::vector<std::string> problems;
+    if (!toolbars.LoadProblem().empty()) problems.push_back(toolbars.LoadProblem());
+    problems.insert(problems.end(), addIns.Problems().begin(), addIns.Problems().end());
+    Report(problems);
+    if (!problems.empty()) window.statusBar()->showMessage(QString::fromStdString(problems.front()));
+}
+
+/// The client from the end of its start to its end, however it ends.
+class Session {
+public:
+    Session(HostWindow& window, SavedToolbars& toolbars, AddInManager& addIns)
+        : window_(window), toolbars_(toolbars), addIns_(addIns)
+    {
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /// Writes the toolbars; a failure is told, never fatal.
+    void SaveToolbars()
+    {
+        if (const std::string problem = toolbars_.Save(addIns_); !problem.empty()) {
+            std::cerr << "trovanta-host: " << problem << '\n';
+            window_.statusBar()->showMessage(QString::fromStdString(problem));
+        }
+    }
+    /// Shuts the add-ins down and saves the toolbars; once.
+    void End()
+    {
+        if (ended_) return;
+        ended_ = true;
+        const std::size_t reported = addIns_.Problems().size();
+        addIns_.ShutDown();
+        Report(addIns_.Problems(), reported);
+        SaveToolbars();
+    }
+
+private:
+    HostWindow& window_;
+    SavedToolbars& toolbars_;
+    AddInManager& addIns_;
+    bool ended_ = false;
+};
+
+int RunEventLoop(const HostOptions& options, HostWindow& window, Session& session,
+                 const ComPtr<office::_CommandBars>& bars)
+{
+    CommandBarView& view = window.CommandBars();
+    QObject::connect(&view, &CommandBarView::BarsChanged, &window, [&session] { session.SaveToolbars(); });
+    QuitRequest quitRequest([&view] { return view.HandlerRunning(); });
+    QObject::connect(&view, &CommandBarView::HandlerReturned, &quitRequest, &QuitRequest::HandlerReturned);
+    const HostSignals signalWatch([&quitRequest] { quitRequest.Request(); }, [&window] { BringUp(window); });
+    const DisplayLossWatch displayLoss([&session] { session.End(); });
     if (options.quitWhenIdle) {
         QTimer::singleShot(0, &window, [&bars] {
             ReportShownToolbars(bars);
@@ -92,11 +155,29 @@ int Run(const HostOptions& options)
         });
     }
     const int exitCode = QApplication::exec();
-    const std::size_t reported = addIns.Problems().size();
-    addIns.ShutDown();
-    Report(addIns.Problems(), reported);
-    bars.As<office::ICommandBarsHost>()->Save(barsFile);
+    session.End();
     return exitCode;
+}
+
+int Run(const HostOptions& options)
+{
+    const std::filesystem::path home = TrovantaHome();
+    const auto lock = ClientLock::Take(home);
+    if (!lock) return ReportRunningClient(home);
+    TRegistry registry;
+    MailClient client(registry, [] { QApplication::closeAllWindows(); });
+    if (!client.PublishProblem().empty())
+        std::cerr << "trovanta-host: " << client.PublishProblem()
+                  << " Other programs will not see this mail client's objects.\n";
+    SavedToolbars toolbars(office::SavedExplorerCommandBarsFile());
+    HostWindow window(client, toolbars.Bars());
+    AddInManager addIns(client.OfficeApplication());
+    addIns.StartUp();
+    ShowStartProblems(window, toolbars, addIns);
+    Session session(window, toolbars, addIns);
+    session.SaveToolbars();
+    window.show();
+    return RunEventLoop(options, window, session, toolbars.Bars());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/host/HostWindow.h"
 
 #include <QAction>
+#include <QFileSystemWatcher>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -17,6 +18,8 @@ namespace host {
 
 namespace {
 constexpr const char* kCaption = "Mail";
+/// How long the shown folder must be left alone on disk before its list is read again.
+constexpr int kStoreSettleMilliseconds = 300;
 }
 
 HostWindow::HostWindow(MailClient& client, ComPtr<office::_CommandBars> commandBars, QWidget* parent)
@@ -24,7 +27,8 @@ HostWindow::HostWindow(MailClient& client, ComPtr<office::_CommandBars> commandB
       client_(client),
       folders_(new FolderTree),
       items_(new ItemList),
-      commandBarView_(new CommandBarView(*this, commandBars))
+      commandBarView_(new CommandBarView(*this, commandBars)),
+      storeWatch_(new QFileSystemWatcher(this))
 {
     setObjectName("HostWindow");
     setWindowTitle(kCaption);
@@ -37,6 +41,11 @@ HostWindow::HostWindow(MailClient& client, ComPtr<office::_CommandBars> commandB
     statusBar();
     connect(folders_, &QTreeWidget::currentItemChanged, this, &HostWindow::FolderChanged);
     connect(items_, &QTreeWidget::itemSelectionChanged, this, &HostWindow::SelectionChanged);
+    connect(commandBarView_, &CommandBarView::HandlerReturned, this, &HostWindow::Refresh);
+    storeSettles_.setSingleShot(true);
+    storeSettles_.setInterval(kStoreSettleMilliseconds);
+    connect(&storeSettles_, &QTimer::timeout, this, &HostWindow::ShownFolderChanged);
+    connect(storeWatch_, &QFileSystemWatcher::directoryChanged, &storeSettles_, qOverload<>(&QTimer::start));
     folders_->Fill(client_.Session());
     ShowInbox();
     explorerWindow_ =
@@ -84,6 +93,7 @@ void HostWindow::FolderChanged()
         shown_ = folders_->CurrentFolder();
         items_->ShowFolder(shown_);
         client_.Host().SetExplorer(shown_, {});
+        WatchShownFolder();
         setWindowTitle(shown_ ? QString::fromStdString(shown_->Name()) + " - " + kCaption : kCaption);
     } catch (const std::exception& e) {
         ShowError(e.what());
@@ -99,8 +109,33 @@ void HostWindow::SelectionChanged()
     }
 }
 
+void HostWindow::WatchShownFolder()
+{
+    if (const QStringList watched = storeWatch_->directories(); !watched.isEmpty())
+        storeWatch_->removePaths(watched);
+    if (!shown_) return;
+    const std::filesystem::path dir = client_.Host().FolderDirectory(shown_);
+    if (dir.empty()) return;
+    for (const char* sub : {"cur", "new"}) {
+        const QString path = QString::fromStdString((dir / sub).string());
+        if (std::filesystem::is_directory(dir / sub)) storeWatch_->addPath(path);
+    }
+}
+
+void HostWindow::ShownFolderChanged()
+{
+    if (commandBarView_->HandlerRunning()) return;
+    try {
+        items_->ShowFolder(shown_);
+        client_.Host().SetExplorer(shown_, {});
+    } catch (const std::exception& e) {
+        statusBar()->showMessage(QString::fromStdString(e.what()));
+    }
+}
+
 void HostWindow::Refresh()
 {
+    storeSettles_.stop();  // what it would read is read now
     try {
         folders_->Fill(client_.Session());
         FolderChanged();
@@ -125,7 +160,7 @@ int HostWindow::SendSelected()
         }
     }
     statusBar()->showMessage(QString("%1 sent, %2 not sent").arg(sent).arg(cancelled));
-    if (sent > 0) Refresh();
+    Refresh();  // the add-ins' send handlers may have changed the store too
     return sent;
 }
 

@@ -2,11 +2,16 @@
 // The mail client's window: the folder tree, the item list of the current folder, the
 // toolbars (the add-ins put theirs there), the "Send" command and the options dialog. The
 // shown folder and the selected items are the explorer's current folder and selection.
+// The list never shows items that are gone: it is read again, and the selection cleared,
+// whenever an add-in's handler returns and whenever the shown folder changes on disk.
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include "platform/host/MailClient.h"
 #include "platform/office/CommandBars.h"
+
+class QFileSystemWatcher;
 
 namespace host {
 
@@ -27,7 +32,7 @@ public:
     ItemList& Items() const { return *items_; }
     CommandBarView& CommandBars() const { return *commandBarView_; }
 
-    /// Reads the folders and the shown folder's items again.
+    /// Reads the folders and the shown folder's items again; nothing stays selected.
     void Refresh();
     /// Sends the selected items, one send event each; returns how many were sent.
     int SendSelected();
@@ -39,6 +44,11 @@ private:
     void ShowInbox();
     void FolderChanged();
     void SelectionChanged();
+    /// Watches the directories of the shown folder's messages.
+    void WatchShownFolder();
+    /// The shown folder changed on disk: its list is read again, unless an add-in's handler
+    /// runs (the list is read again when it returns).
+    void ShownFolderChanged();
     void ShowError(const std::string& text);
 
     MailClient& client_;
@@ -47,6 +57,8 @@ private:
     CommandBarView* commandBarView_;
     ComPtr<office::IHostWindow> explorerWindow_;
     ComPtr<outlook::IMAPIFolder> shown_;
+    QFileSystemWatcher* storeWatch_;
+    QTimer storeSettles_;  // a burst of changes on disk is read once
 };
 
 }  // namespace host

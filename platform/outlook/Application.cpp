@@ -126,6 +126,10 @@ public:
         for (const auto& [cookie, sink] : Snapshot()) sink->ItemSend(item, cancel);
         return cancel;
     }
+    std::filesystem::path FolderDirectory(const ComPtr<IMAPIFolder>& folder) override
+    {
+        return StateOf(folder)->Dir();
+    }
     void RaiseOptionsPagesAdd(const ComPtr<IPropertyPages>& pages) override
     {
         for (const auto& [cookie, sink] : Snapshot()) sink->OptionsPagesAdd(pages);

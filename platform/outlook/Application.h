@@ -3,6 +3,7 @@
 // may set on it beyond the object model: the explorer with its folder and selection, the
 // folder picker, and the raising of the application's events.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +24,9 @@ struct IApplicationHost : IUnknown {
     /// Raises ItemSend on every sink; true when one of them cancelled the send.
     virtual bool RaiseItemSend(const ComPtr<IOutlookItem>& item) = 0;
     virtual void RaiseOptionsPagesAdd(const ComPtr<IPropertyPages>& pages) = 0;
+    /// The directory that holds the messages of `folder` (its cur/ and new/ lie below it);
+    /// empty for a folder that holds none (a store's root in some layouts).
+    virtual std::filesystem::path FolderDirectory(const ComPtr<IMAPIFolder>& folder) = 0;
 };
 
 /// A new application object over the configured stores. `keepAlive` is held until the

@@ -12,6 +12,11 @@ namespace outlook {
 /// The code of the error for a message that is no longer in its folder.
 inline constexpr HRESULT kMessageGone = MakeHResult(0x8004010A);
 
+/// What an item object says when it is used after its Move or Delete: the message lives on
+/// (in another folder, or in the deleted items) only through the object that Move returned,
+/// or not at all.
+inline constexpr const char* kItemMovedOrDeleted = "The item has been moved or deleted.";
+
 [[noreturn]] inline void Fail(const std::string& text)
 {
     throw ComError(E_FAIL, text);

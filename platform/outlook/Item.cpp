@@ -69,7 +69,23 @@ void ItemImpl::Register()
 
 void ItemImpl::CheckAlive() const
 {
-    if (gone_) Fail("The item has been deleted.");
+    if (gone_) Fail(kItemMovedOrDeleted);
+}
+
+ComPtr<IOutlookItem> ItemImpl::HandOver()
+{
+    // The record and what was read of it go to a new object; this one is dead from now on.
+    gone_ = true;
+    if (record_ && record_->live == this) record_->live = nullptr;
+    auto moved = MakeCom<ItemImpl>(context_, folder_, record_);
+    moved->headers_ = std::move(headers_);
+    moved->full_ = std::move(full_);
+    moved->class_ = class_;
+    moved->pendingSubject_ = std::move(pendingSubject_);
+    moved->pendingUnread_ = pendingUnread_;
+    moved->attachments_ = std::move(attachments_);
+    moved->attachmentsChanged_ = attachmentsChanged_;
+    return moved;
 }
 
 void ItemImpl::FailGone() const
@@ -165,18 +181,21 @@ int ItemImpl::ComputeClass()
 
 int ItemImpl::Class()
 {
+    CheckAlive();
     if (!class_) class_ = ComputeClass();
     return *class_;
 }
 
 ComPtr<IOutlookObject> ItemImpl::Parent()
 {
-    if (!folder_ || gone_) return nullptr;
+    CheckAlive();
+    if (!folder_) return nullptr;
     return MakeFolderObject(context_, folder_);
 }
 
 std::string ItemImpl::Subject()
 {
+    CheckAlive();
     if (pendingSubject_) return *pendingSubject_;
     return SubjectOf(Headers());
 }

@@ -99,7 +99,11 @@ private:
     template <class Act>
     auto WithStoredFile(Act&& act);
     [[noreturn]] void FailGone() const;
+    /// Raises kItemMovedOrDeleted once the item was moved or deleted.
     void CheckAlive() const;
+    /// After a move: a new object for the moved message, which takes over what this one read
+    /// and its unsaved changes; this object is dead from then on.
+    ComPtr<IOutlookItem> HandOver();
     int ComputeClass();
     class BodySource;
     /// Whether the bodies of this message were read ahead of it (ConvertAhead); asked once.

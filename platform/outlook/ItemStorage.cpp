@@ -236,7 +236,10 @@ ComPtr<IOutlookItem> ItemImpl::Move(const ComPtr<IMAPIFolder>& folder)
 {
     CheckAlive();
     if (!folder) Fail("No folder to move the item to.");
-    return MoveInto(StateOf(folder));
+    const FolderStatePtr target = StateOf(folder);
+    if (target == folder_ && !unplacedCopy_) return ComPtr<IOutlookItem>::Retain(this);
+    MoveInto(target);
+    return HandOver();
 }
 
 void ItemImpl::Delete()
@@ -250,6 +253,7 @@ void ItemImpl::Delete()
     Store& store = folder_->OwnerStore();
     if (!store.IsDeletedItems(*folder_)) {
         MoveInto(store.DeletedItems());
+        HandOver();
         return;
     }
     WithStoredFile([](const std::string& path) {

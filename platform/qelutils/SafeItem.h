@@ -33,9 +33,13 @@ public:
     ComPtr<outlook::IAttachments> Attachments() override { return Target().Attachments(); }
     void Save() override { Target().Save(); }
     ComPtr<outlook::IOutlookItem> Copy() override { return Target().Copy(); }
+    /// The item object is dead after its move: the safe item stands for the moved one from
+    /// then on, so that a later action of the same job finds the e-mail where it went.
     ComPtr<outlook::IOutlookItem> Move(const ComPtr<outlook::IMAPIFolder>& folder) override
     {
-        return Target().Move(folder);
+        auto moved = Target().Move(folder);
+        item_ = moved;
+        return moved;
     }
     void Delete() override { Target().Delete(); }
     void SaveAs(const std::string& path, int type) override { Target().SaveAs(path, type); }

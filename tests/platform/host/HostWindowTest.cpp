@@ -160,7 +160,9 @@ TEST_F(HostWindowTest, ACancelledOrFailedSendLeavesTheItemWhereItIs)
     window_->Items().SelectRows(0, 0);
     EXPECT_EQ(window_->SendSelected(), 0);
     EXPECT_TRUE(scripted->Messages.empty()) << "a cancel is silent";
+    EXPECT_TRUE(window_->Items().SelectedItems().empty()) << "the list is read again after the handlers";
 
+    window_->Items().SelectRows(0, 0);
     events_->onSend = [](const ComPtr<IOutlookItem>&, bool&) { throw ComError(E_FAIL, "Handler broke."); };
     EXPECT_EQ(window_->SendSelected(), 0);
     ASSERT_EQ(scripted->Messages.size(), 1u);

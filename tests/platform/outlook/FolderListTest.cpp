@@ -85,8 +85,7 @@ TEST_F(FolderListTest, MovedInItemsStayLastInTheOrderTheyCameWhenTheListIsReadAg
 
     {
         const auto c = archive->Items()->Item(2);
-        c->Move(Inbox());
-        c->Move(archive);
+        c->Move(Inbox())->Move(archive);
     }
     ArriveElsewhere();
     EXPECT_EQ(Subjects(archive), (Texts{"x", "a", "c"}))
@@ -122,8 +121,7 @@ TEST_F(FolderListTest, ItemThatLivesKeepsItsObjectWhenItsFolderLeftTheRecentArri
 {
     store_.Add("Inbox", test::SimpleMessage("kept"));
     const auto archive = Inbox()->Folders()->Add("Archive");
-    const auto item = InboxItem(1);
-    item->Move(archive);
+    const auto item = InboxItem(1)->Move(archive);
     ArriveElsewhere();
     EXPECT_EQ(archive->Items()->Item(1).Get(), item.Get());
     item->Delete();
@@ -144,11 +142,12 @@ TEST_F(FolderListTest, WalkOverManyMessagesKeepsTheirChangesAndTheObjectsInUse)
     const auto items = Inbox()->Items();
     const auto first = items->Item(1);
     const auto middle = items->Item(155);
-    const auto movedButHeld = items->Item(160);
+    ComPtr<IOutlookItem> movedButHeld;
     for (int n = kCount; n >= 1; --n) {
         const auto item = items->Item(n);
         if (n % 10 == 0) {
-            item->Move(archive);
+            const auto moved = item->Move(archive);
+            if (n == 160) movedButHeld = moved;
         } else {
             item->SetUnread(true);
             item->Save();

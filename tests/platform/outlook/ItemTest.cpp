@@ -318,7 +318,7 @@ TEST_F(ItemTest, EveryAccessFindsAFileThatAnotherProgramRenamed)
 
     // Deleted for good after another rename in the deleted items.
     AddFlagByRename(store_.Files("Deleted Items")[0], 'T');
-    held[2]->Delete();
+    FolderAt("Deleted Items")->Items()->Item(1)->Delete();
     EXPECT_TRUE(store_.Files("Deleted Items").empty());
 }
 

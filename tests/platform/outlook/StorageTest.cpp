@@ -351,19 +351,32 @@ TEST_F(StorageTest, WalkFromLastToFirstWithMovesCopiesAndDeletes)
     EXPECT_EQ(archive->Items()->Item(4)->Subject(), "m2");
 }
 
-TEST_F(StorageTest, MoveKeepsTheObjectAndDeleteInDeletedItemsIsForGood)
+TEST_F(StorageTest, MovedOrDeletedItemsAreDeadAndDeleteInDeletedItemsIsForGood)
 {
     store_.Add("Inbox", test::SimpleMessage("bye"), "RS");
     auto item = InboxItem(1);
+    item->SetSubject("bye, changed");
     auto moved = item->Move(FolderAt("Inbox")->Folders()->Add("Old"));
-    EXPECT_EQ(moved.Get(), item.Get());
+    EXPECT_NE(moved.Get(), item.Get());
     EXPECT_EQ(moved->Parent().As<IMAPIFolder>()->Name(), "Old");
+    EXPECT_EQ(moved->Subject(), "bye, changed") << "the unsaved change goes with the message";
     EXPECT_NE(store_.Files("Inbox/Old").front().string().find(":2,RS"), std::string::npos);
-    item->Delete();
+    for (const auto& use : std::vector<std::function<void()>>{
+             [&] { item->Subject(); }, [&] { item->Class(); }, [&] { item->Parent(); },
+             [&] { item->Save(); }, [&] { item->Delete(); }, [&] { item->Move(FolderAt("Inbox")); }}) {
+        try {
+            use();
+            ADD_FAILURE() << "a moved item object was used";
+        } catch (const ComError& e) {
+            EXPECT_STREQ(e.what(), "The item has been moved or deleted.");
+        }
+    }
+    EXPECT_EQ(moved->Move(FolderAt("Inbox/Old")).Get(), moved.Get()) << "a move into its own folder";
+    moved->Delete();
     EXPECT_EQ(store_.Files("Deleted Items").size(), 1u);
-    item->Delete();
+    EXPECT_THROW(moved->Delete(), ComError) << "dead once in the deleted items";
+    FolderAt("Deleted Items")->Items()->Item(1)->Delete();
     EXPECT_TRUE(store_.Files("Deleted Items").empty());
-    EXPECT_THROW(item->Subject(), ComError);
 }
 
 TEST_F(StorageTest, MoveNeverReplacesAFileAndMakesRemovedFolderDirectoriesAgain)
