@@ -11,6 +11,11 @@ TQEL_OptionPageControl::~TQEL_OptionPageControl()
     Close();
 }
 
+HRESULT TQEL_OptionPageControl::FindConnectionPoint(const IID& iid, IConnectionPoint** point)
+{
+    return events_.Find(iid, point);
+}
+
 HRESULT TQEL_OptionPageControl::GetTypeInfoCount(std::uint32_t* count)
 {
     if (!count) return E_POINTER;

@@ -7,6 +7,7 @@
 #include "addin_framework/axpErrors.h"
 #include "addin_framework/axpProcessList.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/Text.h"
 
@@ -88,10 +89,16 @@ TaxpModalResult ConfirmHostsClosed(const std::string& List, const std::string& C
         "Please close all running host application instances:\r\n" + List, Caption);
 }
 
+// A host of the set that is not installed is skipped; the registration still succeeds, and
+// leaves a note in the error information for the program that registers the library.
 void TaxpFactory::RegisterAddIn()
 {
     for (std::uint8_t host = 0; host < HostCount; ++host) {
-        if (!HostInSet(HostSet, host) || !IsHostInstalled(host)) continue;
+        if (!HostInSet(HostSet, host)) continue;
+        if (!IsHostInstalled(host)) {
+            NoteHostNotInstalled(host);
+            continue;
+        }
         auto reg = CurrentUser();
         TRegistryTransaction transaction(*reg);
         if (reg->OpenKey(GetAddInKey(host), true)) {
@@ -118,10 +125,20 @@ void TaxpFactory::RegisterExcelOpen()
     reg->WriteString(name, "/A \"" + FProgID + "\"");
 }
 
+void TaxpFactory::NoteHostNotInstalled(std::uint8_t Host) const
+{
+    const THostInfo& info = HostTable.at(Host);
+    SetErrorInfo({fmt::format("The add-in key of {} was not written: the class \"{}\" is not registered yet.",
+                              info.Name, info.ProgID),
+                  FProgID, {}});
+}
+
+// The key goes whether or not the host is still installed: a key left behind would make the
+// host try to load an add-in that is no more at every start.
 void TaxpFactory::UnregisterAddIn()
 {
     for (std::uint8_t host = 0; host < HostCount; ++host) {
-        if (!HostInSet(HostSet, host) || !IsHostInstalled(host)) continue;
+        if (!HostInSet(HostSet, host)) continue;
         auto reg = CurrentUser();
         reg->DeleteKey(GetAddInKey(host));
         if (host == hiExcel && ExcelOpen) UnregisterExcelOpen();

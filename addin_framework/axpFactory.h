@@ -75,6 +75,8 @@ public:
     virtual void RegisterAddIn();
     /// Deletes the add-in key of every enabled, installed host.
     virtual void UnregisterAddIn();
+    /// Leaves the note that the add-in key of `Host` was not written, the host not being installed.
+    void NoteHostNotInstalled(std::uint8_t Host) const;
     /// Appends `Name` + "\" to the host's "CmdBars" unless that text is in it already.
     virtual void AddCommandBarName(std::uint8_t Host, const std::string& Name);
     /// Appends `Item` + "\" to the host's "CtrlTags" unless that text is in it already.

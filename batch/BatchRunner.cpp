@@ -14,9 +14,10 @@
 
 namespace {
 
+/// The system's date-time text: the date alone at midnight.
 std::string LocalTimeStamp()
 {
-    return ShortDateLongTimeString(Now());
+    return DateTimeToStr(Now());
 }
 
 std::string MessageOf(const std::exception& e)
@@ -144,7 +145,7 @@ int TBatchRunner::Run(const std::vector<std::string>& Args)
     bool Started = false;
     Error.Guard([&] {
         const TBatchCommandLine CommandLine = ParseBatchCommandLine(Args);
-        console_.WriteLine(stamp_() + " Start QELbat " + CommandLine.DefinitionFile);
+        console_.WriteLine(stamp_() + " Start QELbat " + ReplaceControlChars(CommandLine.DefinitionFile));
         Started = true;
         RunJob(CommandLine, DataModule, Error);
     });
@@ -164,7 +165,7 @@ void TBatchRunner::RunJob(const TBatchCommandLine& CommandLine, TDMGlobal& DataM
             RunAndRelease(*Job, CommandLine, Screen, Error);
         });
     }
-    console_.WriteLine(stamp_() + " End QELbat " + CommandLine.DefinitionFile);
+    console_.WriteLine(stamp_() + " End QELbat " + ReplaceControlChars(CommandLine.DefinitionFile));
 }
 
 void TBatchRunner::RunAndRelease(IBatchJob& Job, const TBatchCommandLine& CommandLine,

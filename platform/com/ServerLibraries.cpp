@@ -8,6 +8,7 @@
 
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/LibraryFile.h"
 #include "platform/com/LibraryHandle.h"
 
 namespace com_internal {
@@ -52,6 +53,10 @@ public:
 private:
     static HRESULT Load(const std::string& path, ServerLibrary& library)
     {
+        if (const std::string reason = TruncatedLibraryReason(path); !reason.empty()) {
+            SetErrorInfo({"The server library " + path + " cannot be loaded: " + reason, {}, {}});
+            return CO_E_DLLNOTFOUND;
+        }
         library.handle.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
         if (!library.handle) {
             const char* reason = dlerror();

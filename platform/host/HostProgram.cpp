@@ -139,14 +139,12 @@ private:
     bool ended_ = false;
 };
 
-int RunEventLoop(const HostOptions& options, HostWindow& window, Session& session,
+int RunEventLoop(const HostOptions& options, HostWindow& window, Session& session, QuitRequest& quitRequest,
                  const ComPtr<office::_CommandBars>& bars)
 {
     CommandBarView& view = window.CommandBars();
     QObject::connect(&view, &CommandBarView::BarsChanged, &window, [&session] { session.SaveToolbars(); });
-    QuitRequest quitRequest([&view] { return view.HandlerRunning(); });
     QObject::connect(&view, &CommandBarView::HandlerReturned, &quitRequest, &QuitRequest::HandlerReturned);
-    const HostSignals signalWatch([&quitRequest] { quitRequest.Request(); }, [&window] { BringUp(window); });
     const DisplayLossWatch displayLoss([&session] { session.End(); });
     if (options.quitWhenIdle) {
         QTimer::singleShot(0, &window, [&bars] {
@@ -171,13 +169,16 @@ int Run(const HostOptions& options)
                   << " Other programs will not see this mail client's objects.\n";
     SavedToolbars toolbars(office::SavedExplorerCommandBarsFile());
     HostWindow window(client, toolbars.Bars());
+    // A signal from here on is acted on once the event loop runs.
+    QuitRequest quitRequest([&window] { return window.CommandBars().HandlerRunning(); });
+    const HostSignals signalWatch([&quitRequest] { quitRequest.Request(); }, [&window] { BringUp(window); });
     AddInManager addIns(client.OfficeApplication());
     addIns.StartUp();
     ShowStartProblems(window, toolbars, addIns);
     Session session(window, toolbars, addIns);
     session.SaveToolbars();
     window.show();
-    return RunEventLoop(options, window, session, toolbars.Bars());
+    return RunEventLoop(options, window, session, quitRequest, toolbars.Bars());
 }
 
 }  // namespace

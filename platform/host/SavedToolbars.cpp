@@ -22,7 +22,7 @@ void SavedToolbars::MoveAside(const std::string& reason)
     const std::filesystem::path aside = file_.string() + ".damaged";
     std::error_code ec;
     std::filesystem::rename(file_, aside, ec);
-    loadProblem_ = reason + " " +
+    loadProblem_ = reason + (reason.ends_with('.') ? " " : ". ") +
                    (ec ? "It could not be moved aside (" + ec.message() + ") and will be replaced; "
                        : "It was moved aside to \"" + aside.string() + "\"; ") +
                    "the default toolbars are shown.";

@@ -208,8 +208,10 @@ struct INameSpace : IOutlookObject {
     virtual bool SameFolderOnDisk(const ComPtr<IMAPIFolder>& a, const ComPtr<IMAPIFolder>& b) = 0;
 };
 
+/// The options dialog's collection of pages: the identifier is that of the mail client's
+/// published `PropertyPages` interface.
 struct IPropertyPages : IUnknown {
-    static constexpr IID iid = MakeGuid("{6A1C000E-7E3B-4C55-9A0E-0B4D2F6E100E}");
+    static constexpr IID iid = MakeGuid("{00063080-0000-0000-C000-000000000046}");
     using Base = IUnknown;
     virtual int Count() = 0;
     /// Outlook creates the page by its ProgID.

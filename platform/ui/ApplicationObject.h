@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 namespace ui {
@@ -16,17 +17,24 @@ class ApplicationObject {
 public:
     /// The owner of message boxes and windows opened without a parent; nullptr for none.
     QWidget* Handle() const { return handle_; }
-    void SetHandle(QWidget* window) { handle_ = window; }
+    /// Also makes the hints of the windows that run under `window` stay shown for
+    /// `HintHidePause`.
+    void SetHandle(QWidget* window);
 
     QIcon Icon;
     std::string Title;
     std::string HelpFile;
-    /// How long a hint stays shown, in milliseconds.
+    /// How long a hint (a tooltip) of this module's windows stays shown, in milliseconds.
     int HintHidePause = 2500;
 
 private:
     QPointer<QWidget> handle_;  // a window that closes leaves no dangling owner
+    std::unique_ptr<QObject> hintFilter_;  // ends with the module, so no filter outlives its code
 };
+
+/// Whether `widget` lies in the window that is the application object's handle, or in a
+/// window opened from it: the windows whose hints keep the application's hint pause.
+bool InApplicationWindow(const QWidget* widget);
 
 /// This module's application object.
 ApplicationObject& Application();

@@ -194,6 +194,13 @@ TEST(BatchRunner, QuietRunHasNoProgressAndNoBlankLine)
     EXPECT_EQ(r.exitCode, BatchExitOk);
 }
 
+TEST(BatchRunner, StartAndEndLinesShowControlCharactersOfTheFileNameAsQuestionMarks)
+{
+    // A name that would set the terminal's title and clear its screen.
+    const RunOutcome r = RunScripted({"\x1b]0;owned\x07job\x1b[2J.qef", "/quiet"});
+    EXPECT_EQ(r.out, Start("?]0;owned?job?[2J.qef") + Result + "\r\n" + End("?]0;owned?job?[2J.qef"));
+}
+
 TEST(BatchRunner, FailedConnectionIsReportedAsInitialisingProblemWithoutShutdown)
 {
     const RunOutcome r = RunScripted({"job.qef"}, {"Connect"});

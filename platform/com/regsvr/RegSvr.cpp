@@ -10,6 +10,7 @@
 
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/LibraryFile.h"
 #include "platform/com/LibraryHandle.h"
 
 namespace regsvr {
@@ -53,6 +54,30 @@ std::string FailureReason(HRESULT hr)
     return fmt::format("error code 0x{:08X}: {}", static_cast<std::uint32_t>(hr), text);
 }
 
+/// The libraries of this system that register the classes other libraries need first.
+struct ClassLibrary {
+    const char* progID;
+    const char* library;
+};
+constexpr ClassLibrary kClassLibraries[] = {
+    {"Outlook.Application", "libtrovanta_outlook.so"},
+};
+
+/// A note that the library left on success (something it could not register), with the
+/// library to register first when the note names a class of this system's.
+void WriteNote(const Command& command, std::ostream& err)
+{
+    const auto note = GetErrorInfo();
+    if (!note || note->description.empty()) return;
+    err << fmt::format("Warning: {}\n", note->description);
+    for (const auto& [progID, library] : kClassLibraries) {
+        if (note->description.find(fmt::format("\"{}\"", progID)) == std::string::npos) continue;
+        const auto beside = std::filesystem::path(LoadPath(command.library)).parent_path() / library;
+        err << fmt::format("Register the library of \"{}\" first: regsvr \"{}\"; then register \"{}\" again.\n",
+                           progID, beside.string(), command.library);
+    }
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -64,6 +89,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kUsage;
     }
     const char* entryName = command->unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    if (const std::string reason = TruncatedLibraryReason(LoadPath(command->library)); !reason.empty()) {
+        err << fmt::format("The library \"{}\" is not loaded: {}.\n", command->library, reason);
+        return kLoadFailed;
+    }
     const LibraryHandle handle(dlopen(LoadPath(command->library).c_str(), RTLD_NOW | RTLD_LOCAL));
     if (!handle) {
         const char* reason = dlerror();
@@ -83,6 +112,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kCallFailed;
     }
     out << fmt::format("{} in \"{}\" succeeded.\n", entryName, command->library);
+    if (!command->unregister) WriteNote(*command, err);
     return kSucceeded;
 }
 
