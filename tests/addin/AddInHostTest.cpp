@@ -18,10 +18,19 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "addin/AddInResources.h"
 #include "addin/TypeLibrary.h"
@@ -36,6 +45,7 @@
 #include "platform/host/ItemList.h"
 #include "platform/host/OptionsDialog.h"
 #include "platform/office/CommandBarsImpl.h"
+#include "platform/outlook/Errors.h"
 #include "platform/runtime/Registry.h"
 #include "tests/addin/AddInTestSupport.h"
 #include "tests/engine/ShortcutTestSupport.h"
@@ -56,6 +66,62 @@ std::string AddInValue(const std::string& name)
     if (!reg.OpenKeyReadOnly(kAddInKey)) return "<no key>";
     return reg.ReadString(name);
 }
+
+/// Waits until `done` holds, looking every few milliseconds; false after `milliseconds`.
+bool Eventually(const std::function<bool()>& done, int milliseconds = 20000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+/// The real mail client program, running in the background on the test's home and store;
+/// killed when the test leaves it running.
+class HostProcess {
+public:
+    HostProcess()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        char* argv[] = {const_cast<char*>(TROVANTA_HOST_PATH), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, TROVANTA_HOST_PATH, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~HostProcess()
+    {
+        if (!status_ && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    void Signal(int signal) const { ::kill(pid_, signal); }
+    /// The wait status once the program has ended; nothing while it runs.
+    std::optional<int> Status()
+    {
+        int status = 0;
+        if (!status_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+        return status_;
+    }
+    /// Whether it ended by itself with exit code 0 within 20 seconds.
+    bool EndsCleanly()
+    {
+        if (!Eventually([this] { return Status().has_value(); })) return false;
+        return WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
 
 class AddInHostTest : public test::ServerFixture {
 protected:
@@ -78,6 +144,22 @@ protected:
         window_->show();
     }
     QAction* Button() const { return window_->findChild<QAction*>(QString::fromLatin1("QEL-Button")); }
+    fs::path BarsFile() const { return sandbox_.Home().Path() / "Outlook Explorer.cmdbars"; }
+    /// Whether the toolbar "Trovanta" shows in a start of the real program.
+    bool ToolbarShownAtNextStart() const
+    {
+        const auto run =
+            test::RunProgram(std::string("QT_QPA_PLATFORM=offscreen ") + TROVANTA_HOST_PATH + " --quit-when-idle");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run.output.find("toolbar: Trovanta\n") != std::string::npos;
+    }
+    /// The program has started: it saved the add-in's toolbar at the end of its start-up.
+    bool StartedUp() const
+    {
+        return Eventually([this] {
+            return fs::exists(BarsFile()) && test::ReadFile(BarsFile()).find("Name=Trovanta") != std::string::npos;
+        });
+    }
 
     /// Runs the event loop until `done` holds; a message box that shows meanwhile fails the
     /// test (with its text) and is closed.
@@ -154,6 +236,55 @@ TEST_F(AddInHostTest, TheHostProgramShowsTheToolbarInEverySessionAlsoAfterAReins
     EXPECT_EQ(AddInValue("Trovanta"), "UserClose");
 }
 
+// One client per Trovanta home: a second start says so and ends, the first goes on. SIGHUP
+// (the terminal closed) ends the client as SIGTERM does: the add-in is shut down, which marks
+// its toolbar for the next start.
+TEST_F(AddInHostTest, ASecondStartEndsAndSighupShutsTheAddInDown)
+{
+    HostProcess first;
+    ASSERT_TRUE(StartedUp());
+    const auto second =
+        test::RunProgram(std::string("QT_QPA_PLATFORM=offscreen ") + TROVANTA_HOST_PATH + " --quit-when-idle");
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.output.find("Trovanta's mail client is already running"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("toolbar:"), std::string::npos) << "the second one did not start";
+    EXPECT_FALSE(first.Status()) << "the first goes on";
+
+    first.Signal(SIGHUP);
+    EXPECT_TRUE(first.EndsCleanly());
+    EXPECT_EQ(AddInValue("Trovanta"), "UserClose") << "the add-in was shut down";
+    EXPECT_TRUE(ToolbarShownAtNextStart());
+}
+
+// Uninstalled while the client runs: the client writes no toolbar of the add-in at its end, so
+// the next session after a reinstall shows the toolbar again.
+TEST_F(AddInHostTest, AnUninstallWhileTheClientRunsHoldsAndAReinstallShowsTheToolbar)
+{
+    {
+        HostProcess client;
+        ASSERT_TRUE(StartedUp());
+        test::RunRegsvr(std::string("/u ") + ADDIN_LIBRARY_PATH);
+        client.Signal(SIGTERM);
+        EXPECT_TRUE(client.EndsCleanly());
+    }
+    EXPECT_EQ(test::ReadFile(BarsFile()).find("Name=Trovanta"), std::string::npos) << test::ReadFile(BarsFile());
+    test::RunRegsvr(ADDIN_LIBRARY_PATH);
+    EXPECT_TRUE(ToolbarShownAtNextStart());
+}
+
+TEST_F(AddInHostTest, ADamagedToolbarFileIsMovedAsideAndTheClientStartsWithTheDefaultBars)
+{
+    test::WriteFile(BarsFile(), "[Bar1]\nName=Trovanta\n[Bar1.Control1]\nFace=2x1:00FF00ZZ\n");
+    const auto run =
+        test::RunProgram(std::string("QT_QPA_PLATFORM=offscreen ") + TROVANTA_HOST_PATH + " --quit-when-idle");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("toolbar: Trovanta\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("It was moved aside to \"" + BarsFile().string() + ".damaged\"; the default toolbars are shown."),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(test::ReadFile(BarsFile().string() + ".damaged").find("ZZ"), std::string::npos);
+}
+
 TEST_F(AddInHostTest, TheHostLoadsTheAddInWhichShowsItsToolbarButton)
 {
     store_.Add("Inbox", test::SimpleMessage("Quarterly report"));
@@ -197,6 +328,60 @@ TEST_F(AddInHostTest, TheButtonOpensTheMainJobWindowEachTimeAfresh)
     }
     EXPECT_TRUE(WaitFor([] { return !addin_test::WindowExists("FormMain"); }))
         << "the window is freed when it closes";
+}
+
+// A job on the selected e-mails, run from the toolbar: when its handler returns, the list no
+// longer shows the e-mails it deleted and nothing stays selected, and the objects of the old
+// rows refuse every use, so no later job or send can reach the e-mails through them.
+TEST_F(AddInHostTest, AJobOnTheSelectionLeavesNoStaleRowsOrItems)
+{
+    for (const char* subject : {"Delete me 1", "Delete me 2", "Keep me"})
+        store_.Add("Inbox", test::SimpleMessage(subject));
+    store_.Folder("Deleted Items");
+    TManualOptions job;
+    job.DeleteEmails().Active = true;
+    job.DeleteEmails().DeleteWithoutAtt = true;
+    job.DeleteEmails().DeleteWithAtt = true;
+    job.SaveToRegistry(RegKeyAdHoc);
+    StartHost();
+    window_->Items().SelectRows(0, 1);
+    const auto stale = window_->Items().SelectedItems();
+    ASSERT_EQ(stale.size(), 2u);
+
+    // The user starts the job and answers each box with its default button.
+    WhenWindowShows("FormMain", [](QWidget& form) {
+        QTimer::singleShot(0, form.findChild<QPushButton*>("ButtonStart"), &QPushButton::click);
+    });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        (yes ? yes : box->button(QMessageBox::Ok))->click();
+    });
+    answer.start(20);
+    bool returned = false;
+    QObject::connect(&window_->CommandBars(), &host::CommandBarView::HandlerReturned, [&returned] { returned = true; });
+    Button()->trigger();
+    const QDeadlineTimer deadline(15000);
+    while (!returned && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(returned);
+
+    EXPECT_EQ(store_.Files("Deleted Items").size(), 2u);
+    ASSERT_EQ(window_->Items().topLevelItemCount(), 1);
+    EXPECT_EQ(window_->Items().topLevelItem(0)->text(1), "Keep me");
+    EXPECT_TRUE(window_->Items().SelectedItems().empty());
+    EXPECT_EQ(client_->Application()->ActiveExplorer()->Selection()->Count(), 0);
+    for (const auto& item : stale) {
+        EXPECT_THROW(item->Delete(), ComError);
+        try {
+            item->Move(client_->Session().GetDefaultFolder(outlook::olFolderSentMail));
+            ADD_FAILURE() << "a deleted item was moved";
+        } catch (const ComError& e) {
+            EXPECT_STREQ(e.what(), outlook::kItemMovedOrDeleted);
+        }
+    }
+    EXPECT_EQ(store_.Files("Deleted Items").size(), 2u) << "nothing deleted for good";
 }
 
 TEST_F(AddInHostTest, ANewEMailInTheInboxIsProcessedByTheRules)
