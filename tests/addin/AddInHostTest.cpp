@@ -364,7 +364,8 @@ TEST_F(AddInHostTest, AJobOnTheSelectionLeavesNoStaleRowsOrItems)
     QObject::connect(&window_->CommandBars(), &host::CommandBarView::HandlerReturned, [&returned] { returned = true; });
     Button()->trigger();
     const QDeadlineTimer deadline(15000);
-    while (!returned && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const auto listReadAgain = [&] { return returned && window_->Items().topLevelItemCount() < 3; };
+    while (!listReadAgain() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(returned);
 
     EXPECT_EQ(store_.Files("Deleted Items").size(), 2u);
