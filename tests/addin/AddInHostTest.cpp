@@ -211,6 +211,25 @@ TEST_F(AddInHostTest, RegsvrRegistersBothClassesTheTypeLibraryAndTheAddInUnderTh
     EXPECT_EQ(AddInValue("FriendlyName"), "<no key>");
 }
 
+// Registered before the mail client, the add-in says what to register first; unregistered
+// after the mail client, it takes its key away all the same.
+TEST_F(AddInHostTest, RegistrationInEitherOrderLeavesNoSilentGapAndNoStaleKey)
+{
+    test::RunRegsvr(std::string("/u ") + OUTLOOK_SERVER_PATH);
+    test::RunRegsvr(std::string("/u ") + ADDIN_LIBRARY_PATH);
+    EXPECT_EQ(AddInValue("FriendlyName"), "<no key>");
+
+    const auto early = test::RunProgram(std::string(REGSVR_PATH) + " " + ADDIN_LIBRARY_PATH);
+    EXPECT_EQ(early.exitCode, 0);
+    EXPECT_NE(early.output.find("Warning: The add-in key of Outlook was not written: the class "
+                                "\"Outlook.Application\" is not registered yet.\n"
+                                "Register the library of \"Outlook.Application\" first: regsvr \"" +
+                                fs::path(OUTLOOK_SERVER_PATH).string() + "\""),
+              std::string::npos)
+        << early.output;
+    EXPECT_EQ(AddInValue("FriendlyName"), "<no key>");
+}
+
 // The real mail client program across sessions: the toolbar shows at every start, also over a
 // registration made again and after an uninstall and a reinstall; the uninstall leaves no
 // toolbar of the add-in in the saved command bars.

@@ -346,6 +346,15 @@ TEST(OptionPageControl, AnswersTheFormsStandardPropertiesLateBound)
     ASSERT_TRUE(dispatch);
     EXPECT_TRUE(control.As<typelib::IQEL_OptionPage>());
     EXPECT_TRUE(control.As<outlook::IPropertyPage>());
+    // The page is the source of its form's standard events, and of no other.
+    const auto container = control.As<IConnectionPointContainer>();
+    ASSERT_TRUE(container);
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(typelib::DIID_IQEL_OptionPageEvents, point.Put()), S_OK);
+    IID offered{};
+    EXPECT_EQ(point->GetConnectionInterface(&offered), S_OK);
+    EXPECT_EQ(offered, typelib::DIID_IQEL_OptionPageEvents);
+    EXPECT_EQ(container->FindConnectionPoint(typelib::IID_IQEL_OptionPage, point.Put()), CONNECT_E_NOCONNECTION);
 
     DISPID caption = DISPID_UNKNOWN;
     const std::string name = "caption";

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/com/ComRuntime.h"
 #include "tests/platform/com/ComSandbox.h"
 #include "tests/platform/com/TestServerApi.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -62,6 +65,29 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoUnregisterEntryPoint", std::string("/u ") + COM_LIBRARY_PATH, 3,
                     "the entry point DllUnregisterServer was not found"}),
     [](const auto& info) { return info.param.name; });
+
+// A library cut short (a copy that did not finish) maps pages past its end: loading it would
+// end the process with SIGBUS. regsvr and the object runtime refuse it with a message.
+TEST(RegSvr, ALibraryCutShortIsRefusedNotLoaded)
+{
+    test::ComSandbox sandbox;
+    const test::TempDir dir;
+    const std::filesystem::path copy = dir.Path() / "libcopy.so";
+    std::filesystem::copy_file(TEST_SERVER_PATH, copy);
+    const auto registered = test::RunProgram(Regsvr(copy.string()));
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    std::filesystem::resize_file(copy, std::filesystem::file_size(copy) / 2);
+
+    const auto refused = test::RunProgram(Regsvr("/u " + copy.string()));
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.output.find("is not loaded: the file is cut short"), std::string::npos) << refused.output;
+    try {
+        CreateOleObject<ICounter>(kCounterProgID);
+        ADD_FAILURE() << "a library cut short was loaded";
+    } catch (const ComError& e) {
+        EXPECT_NE(std::string(e.what()).find("the file is cut short"), std::string::npos) << e.what();
+    }
+}
 
 TEST(RegSvr, ARegistryThatCannotBeWrittenFailsTheCall)
 {
