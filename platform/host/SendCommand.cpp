@@ -23,6 +23,7 @@ ComPtr<outlook::IMAPIFolder> SentItemsOf(MailClient& client, const ComPtr<outloo
 
 SendResult SendItem(MailClient& client, const ComPtr<outlook::IOutlookItem>& item)
 {
+    item->Parent();  // an item that was moved or deleted raises here, before a handler sees it
     if (client.Host().RaiseItemSend(item)) return SendResult::Cancelled;
     item->Save();
     item->Move(SentItemsOf(client, item));

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -169,6 +170,34 @@ TEST_F(HostWindowTest, ACancelledOrFailedSendLeavesTheItemWhereItIs)
     EXPECT_EQ(scripted->Messages[0].Text, "The item was not sent: Handler broke.");
     EXPECT_EQ(SubjectsIn("Inbox"), (std::vector<std::string>{"First", "Second", "Third"}));
     EXPECT_FALSE(std::filesystem::exists(mail_ / "Sent Items"));
+}
+
+// Another program changes the shown folder: the list is read again and nothing stays selected;
+// a row taken before that change and sent now reaches no handler and leaves the store alone.
+TEST_F(HostWindowTest, AChangeOfTheShownFolderOnDiskIsReadAgainAndStaleRowsAreNotSent)
+{
+    int handled = 0;
+    events_->onSend = [&handled](const ComPtr<IOutlookItem>&, bool&) { ++handled; };
+    window_->Items().SelectRows(0, 0);
+    const auto stale = window_->Items().SelectedItems();
+    stale.front()->Move(client_->Session().GetDefaultFolder(outlook::olFolderSentMail));
+    store_.Add("Inbox", test::SimpleMessage("Fourth"));
+    const QDeadlineTimer deadline(10000);
+    const auto shown = [this] {
+        QStringList subjects;
+        for (int i = 0; i < window_->Items().topLevelItemCount(); ++i)
+            subjects << window_->Items().topLevelItem(i)->text(1);
+        return subjects.join(',');
+    };
+    while (shown() != "Second,Third,Fourth" && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(shown(), "Second,Third,Fourth");
+    EXPECT_TRUE(window_->Items().SelectedItems().empty());
+
+    const ui::ScopedScriptedUi scripted;
+    EXPECT_THROW(SendItem(*client_, stale.front()), ComError);
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(SubjectsIn("Sent Items"), std::vector<std::string>{"First"});
 }
 
 TEST_F(HostWindowTest, OptionsDialogListsTheStoresAndReportsPagesThatCannotBeMade)
