@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include "platform/host/HostWindow.h"
 #include "platform/host/ItemList.h"
 #include "platform/host/OptionsDialog.h"
+#include "platform/host/QuitRequest.h"
 #include "platform/host/SendCommand.h"
 #include "platform/office/CommandBarsImpl.h"
 #include "platform/runtime/Registry.h"
@@ -198,6 +201,32 @@ TEST_F(HostWindowTest, AChangeOfTheShownFolderOnDiskIsReadAgainAndStaleRowsAreNo
     EXPECT_THROW(SendItem(*client_, stale.front()), ComError);
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(SubjectsIn("Sent Items"), std::vector<std::string>{"First"});
+}
+
+// A signal while an add-in's handler runs (a job in progress): the client does not end under
+// it; the box that comes up on top is closed, and the client ends once the handler returned.
+TEST(QuitRequestTest, WaitsForTheRunningHandlerAndClosesTheBoxesOnTop)
+{
+    bool handlerRunning = true;
+    QuitRequest request([&handlerRunning] { return handlerRunning; });
+    QEventLoop loop;
+    bool endedTooEarly = true;
+    QMessageBox result(QMessageBox::Information, "Trovanta", "E-mails processed: 2");
+    QTimer::singleShot(0, [&] {
+        request.Request();
+        result.open();  // the run's result comes up while the end waits
+    });
+    QTimer::singleShot(0, [&] {
+        endedTooEarly = !loop.isRunning();
+        const QDeadlineTimer deadline(10000);
+        while (result.isVisible() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        handlerRunning = false;
+        request.HandlerReturned();
+    });
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_FALSE(endedTooEarly);
+    EXPECT_FALSE(result.isVisible()) << "the result box was closed";
+    EXPECT_TRUE(request.Pending());
 }
 
 TEST_F(HostWindowTest, OptionsDialogListsTheStoresAndReportsPagesThatCannotBeMade)
