@@ -13,8 +13,8 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/ServerModule.h"
 
-class TQEL_OptionPageControl
-    : public ComObject<typelib::IQEL_OptionPage, outlook::IPropertyPage, ui::IOleObject, IConnectionPointContainer> {
+class TQEL_OptionPageControl : public ComObject<typelib::IQEL_OptionPage, outlook::IPropertyPage,
+                                                ui::IOleObject, IConnectionPointContainer> {
 public:
     TQEL_OptionPageControl();
     ~TQEL_OptionPageControl() override;

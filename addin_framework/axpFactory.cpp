@@ -130,7 +130,8 @@ void TaxpFactory::NoteHostNotInstalled(std::uint8_t Host) const
     const THostInfo& info = HostTable.at(Host);
     SetErrorInfo({fmt::format("The add-in key of {} was not written: the class \"{}\" is not registered yet.",
                               info.Name, info.ProgID),
-                  FProgID, {}});
+                  FProgID,
+                  {}});
 }
 
 // The key goes whether or not the host is still installed: a key left behind would make the

@@ -30,13 +30,16 @@ std::optional<std::uint64_t> NeededLength(int fd)
     Ehdr header{};
     if (!ReadAt(fd, 0, &header, sizeof header)) return std::nullopt;
     std::uint64_t needed = sizeof header;
-    needed = std::max<std::uint64_t>(needed, header.e_phoff + std::uint64_t{header.e_phnum} * header.e_phentsize);
-    needed = std::max<std::uint64_t>(needed, header.e_shoff + std::uint64_t{header.e_shnum} * header.e_shentsize);
+    needed =
+        std::max<std::uint64_t>(needed, header.e_phoff + std::uint64_t{header.e_phnum} * header.e_phentsize);
+    needed =
+        std::max<std::uint64_t>(needed, header.e_shoff + std::uint64_t{header.e_shnum} * header.e_shentsize);
     if (header.e_phentsize != sizeof(Phdr)) return needed;
     for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
         Phdr segment{};
         if (!ReadAt(fd, header.e_phoff + i * sizeof segment, &segment, sizeof segment)) return needed;
-        if (segment.p_type == PT_LOAD) needed = std::max<std::uint64_t>(needed, segment.p_offset + segment.p_filesz);
+        if (segment.p_type == PT_LOAD)
+            needed = std::max<std::uint64_t>(needed, segment.p_offset + segment.p_filesz);
     }
     return needed;
 }
@@ -48,7 +51,8 @@ std::string TruncatedLibraryReason(const std::string& path)
     struct stat info {};
     const UniqueFd fd = OpenRegularFile(path, &info);
     unsigned char ident[EI_NIDENT] = {};
-    if (!fd || !ReadAt(fd.Get(), 0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return {};
+    if (!fd || !ReadAt(fd.Get(), 0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+        return {};
     const std::optional<std::uint64_t> needed = ident[EI_CLASS] == ELFCLASS64
                                                     ? NeededLength<Elf64_Ehdr, Elf64_Phdr>(fd.Get())
                                                     : NeededLength<Elf32_Ehdr, Elf32_Phdr>(fd.Get());

@@ -46,7 +46,8 @@ std::optional<pid_t> ClientLock::Holder(const std::filesystem::path& home)
 {
     const UniqueFd fd = OpenLockFile(home);
     struct flock lock = WholeFile();
-    if (::fcntl(fd.Get(), F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK || lock.l_pid <= 0) return std::nullopt;
+    if (::fcntl(fd.Get(), F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK || lock.l_pid <= 0)
+        return std::nullopt;
     return lock.l_pid;
 }
 

@@ -43,7 +43,8 @@ HostWindow::HostWindow(MailClient& client, ComPtr<office::_CommandBars> commandB
     connect(items_, &QTreeWidget::itemSelectionChanged, this, &HostWindow::SelectionChanged);
     // Queued: read once the events that the closing of the handler's windows posted have run;
     // read at once, the list is not drawn again on an X display.
-    connect(commandBarView_, &CommandBarView::HandlerReturned, this, &HostWindow::Refresh, Qt::QueuedConnection);
+    connect(commandBarView_, &CommandBarView::HandlerReturned, this, &HostWindow::Refresh,
+            Qt::QueuedConnection);
     storeSettles_.setSingleShot(true);
     storeSettles_.setInterval(kStoreSettleMilliseconds);
     connect(&storeSettles_, &QTimer::timeout, this, &HostWindow::ShownFolderChanged);

@@ -148,8 +148,8 @@ protected:
     /// Whether the toolbar "Trovanta" shows in a start of the real program.
     bool ToolbarShownAtNextStart() const
     {
-        const auto run =
-            test::RunProgram(std::string("QT_QPA_PLATFORM=offscreen ") + TROVANTA_HOST_PATH + " --quit-when-idle");
+        const auto run = test::RunProgram(std::string("QT_QPA_PLATFORM=offscreen ") + TROVANTA_HOST_PATH +
+                                          " --quit-when-idle");
         EXPECT_EQ(run.exitCode, 0) << run.output;
         return run.output.find("toolbar: Trovanta\n") != std::string::npos;
     }
@@ -157,7 +157,8 @@ protected:
     bool StartedUp() const
     {
         return Eventually([this] {
-            return fs::exists(BarsFile()) && test::ReadFile(BarsFile()).find("Name=Trovanta") != std::string::npos;
+            return fs::exists(BarsFile()) &&
+                   test::ReadFile(BarsFile()).find("Name=Trovanta") != std::string::npos;
         });
     }
 
@@ -262,10 +263,11 @@ TEST_F(AddInHostTest, ASecondStartEndsAndSighupShutsTheAddInDown)
 {
     HostProcess first;
     ASSERT_TRUE(StartedUp());
-    const auto second =
-        test::RunProgram(std::string("QT_QPA_PLATFORM=offscreen ") + TROVANTA_HOST_PATH + " --quit-when-idle");
+    const auto second = test::RunProgram(std::string("QT_QPA_PLATFORM=offscreen ") + TROVANTA_HOST_PATH +
+                                         " --quit-when-idle");
     EXPECT_EQ(second.exitCode, 1);
-    EXPECT_NE(second.output.find("Trovanta's mail client is already running"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("Trovanta's mail client is already running"), std::string::npos)
+        << second.output;
     EXPECT_EQ(second.output.find("toolbar:"), std::string::npos) << "the second one did not start";
     EXPECT_FALSE(first.Status()) << "the first goes on";
 
@@ -286,7 +288,8 @@ TEST_F(AddInHostTest, AnUninstallWhileTheClientRunsHoldsAndAReinstallShowsTheToo
         client.Signal(SIGTERM);
         EXPECT_TRUE(client.EndsCleanly());
     }
-    EXPECT_EQ(test::ReadFile(BarsFile()).find("Name=Trovanta"), std::string::npos) << test::ReadFile(BarsFile());
+    EXPECT_EQ(test::ReadFile(BarsFile()).find("Name=Trovanta"), std::string::npos)
+        << test::ReadFile(BarsFile());
     test::RunRegsvr(ADDIN_LIBRARY_PATH);
     EXPECT_TRUE(ToolbarShownAtNextStart());
 }
@@ -294,11 +297,12 @@ TEST_F(AddInHostTest, AnUninstallWhileTheClientRunsHoldsAndAReinstallShowsTheToo
 TEST_F(AddInHostTest, ADamagedToolbarFileIsMovedAsideAndTheClientStartsWithTheDefaultBars)
 {
     test::WriteFile(BarsFile(), "[Bar1]\nName=Trovanta\n[Bar1.Control1]\nFace=2x1:00FF00ZZ\n");
-    const auto run =
-        test::RunProgram(std::string("QT_QPA_PLATFORM=offscreen ") + TROVANTA_HOST_PATH + " --quit-when-idle");
+    const auto run = test::RunProgram(std::string("QT_QPA_PLATFORM=offscreen ") + TROVANTA_HOST_PATH +
+                                      " --quit-when-idle");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find("toolbar: Trovanta\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("It was moved aside to \"" + BarsFile().string() + ".damaged\"; the default toolbars are shown."),
+    EXPECT_NE(run.output.find("It was moved aside to \"" + BarsFile().string() +
+                              ".damaged\"; the default toolbars are shown."),
               std::string::npos)
         << run.output;
     EXPECT_NE(test::ReadFile(BarsFile().string() + ".damaged").find("ZZ"), std::string::npos);
@@ -380,7 +384,8 @@ TEST_F(AddInHostTest, AJobOnTheSelectionLeavesNoStaleRowsOrItems)
     });
     answer.start(20);
     bool returned = false;
-    QObject::connect(&window_->CommandBars(), &host::CommandBarView::HandlerReturned, [&returned] { returned = true; });
+    QObject::connect(&window_->CommandBars(), &host::CommandBarView::HandlerReturned,
+                     [&returned] { returned = true; });
     Button()->trigger();
     const QDeadlineTimer deadline(15000);
     const auto listReadAgain = [&] { return returned && window_->Items().topLevelItemCount() < 3; };

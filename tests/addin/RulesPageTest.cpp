@@ -354,7 +354,8 @@ TEST(OptionPageControl, AnswersTheFormsStandardPropertiesLateBound)
     IID offered{};
     EXPECT_EQ(point->GetConnectionInterface(&offered), S_OK);
     EXPECT_EQ(offered, typelib::DIID_IQEL_OptionPageEvents);
-    EXPECT_EQ(container->FindConnectionPoint(typelib::IID_IQEL_OptionPage, point.Put()), CONNECT_E_NOCONNECTION);
+    EXPECT_EQ(container->FindConnectionPoint(typelib::IID_IQEL_OptionPage, point.Put()),
+              CONNECT_E_NOCONNECTION);
 
     DISPID caption = DISPID_UNKNOWN;
     const std::string name = "caption";

@@ -73,8 +73,9 @@ void WriteNote(const Command& command, std::ostream& err)
     for (const auto& [progID, library] : kClassLibraries) {
         if (note->description.find(fmt::format("\"{}\"", progID)) == std::string::npos) continue;
         const auto beside = std::filesystem::path(LoadPath(command.library)).parent_path() / library;
-        err << fmt::format("Register the library of \"{}\" first: regsvr \"{}\"; then register \"{}\" again.\n",
-                           progID, beside.string(), command.library);
+        err << fmt::format(
+            "Register the library of \"{}\" first: regsvr \"{}\"; then register \"{}\" again.\n", progID,
+            beside.string(), command.library);
     }
 }
 

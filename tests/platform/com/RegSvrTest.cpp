@@ -80,7 +80,8 @@ TEST(RegSvr, ALibraryCutShortIsRefusedNotLoaded)
 
     const auto refused = test::RunProgram(Regsvr("/u " + copy.string()));
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_NE(refused.output.find("is not loaded: the file is cut short"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("is not loaded: the file is cut short"), std::string::npos)
+        << refused.output;
     try {
         CreateOleObject<ICounter>(kCounterProgID);
         ADD_FAILURE() << "a library cut short was loaded";

@@ -219,7 +219,8 @@ TEST(QuitRequestTest, WaitsForTheRunningHandlerAndClosesTheBoxesOnTop)
     QTimer::singleShot(0, [&] {
         endedTooEarly = !loop.isRunning();
         const QDeadlineTimer deadline(10000);
-        while (result.isVisible() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (result.isVisible() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         handlerRunning = false;
         request.HandlerReturned();
     });

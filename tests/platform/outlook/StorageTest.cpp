@@ -362,8 +362,8 @@ TEST_F(StorageTest, MovedOrDeletedItemsAreDeadAndDeleteInDeletedItemsIsForGood)
     EXPECT_EQ(moved->Subject(), "bye, changed") << "the unsaved change goes with the message";
     EXPECT_NE(store_.Files("Inbox/Old").front().string().find(":2,RS"), std::string::npos);
     for (const auto& use : std::vector<std::function<void()>>{
-             [&] { item->Subject(); }, [&] { item->Class(); }, [&] { item->Parent(); },
-             [&] { item->Save(); }, [&] { item->Delete(); }, [&] { item->Move(FolderAt("Inbox")); }}) {
+             [&] { item->Subject(); }, [&] { item->Class(); }, [&] { item->Parent(); }, [&] { item->Save(); },
+             [&] { item->Delete(); }, [&] { item->Move(FolderAt("Inbox")); }}) {
         try {
             use();
             ADD_FAILURE() << "a moved item object was used";
