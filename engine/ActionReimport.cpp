@@ -18,7 +18,7 @@ void TEmailProcessor::ReimportAttachments(const SafeItemPtr& SafeItem)
     capture.Options().ReplaceMode = (FDMGlobal && FDMGlobal->BatchMode) ? 3 : 1;
     capture.SearchPaths().LoadFromFile(SearchPathFilePath());
     capture.TrustedFolders() = SavedFolders();
-    capture.UseRecord(ShortcutRecord());
+    capture.UseRecord([this]() -> TShortcutRecord& { return ShortcutRecord(); });
     capture.OnShortcutRefused = [this](const std::string& Msg) { DoItemError(Msg); };
 
     const ComPtr<outlook::IAttachments> attachments = SafeItem->Attachments();

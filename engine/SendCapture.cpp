@@ -123,7 +123,6 @@ void TSendCapture::ProcessItem(const ComPtr<outlook::IOutlookItem>& Item)
     if (Item->Class() != outlook::olMail || FOptions.ReplaceMode == 2) return;
     FSearchPaths.LoadFromFile(SearchPathFilePath());
     FTrustedFolders = LoadSavedFolders();
-    Record();  // read once for the e-mail, before its first shortcut
     const ComPtr<outlook::IAttachments> attachments = Item->Attachments();
     for (int i = attachments->Count(); i >= 1; --i) ReplaceShortcut(attachments, i, true, true);
 }
@@ -176,11 +175,9 @@ bool TSendCapture::ConfirmReplace(const std::string& AttName, const std::string&
 
 TShortcutRecord& TSendCapture::Record()
 {
-    if (!FRecord) {
-        FOwnRecord = TShortcutRecord::Load();
-        FRecord = &*FOwnRecord;
-    }
-    return *FRecord;
+    if (FLendRecord) return FLendRecord();
+    if (!FOwnRecord) FOwnRecord = TShortcutRecord::Load();
+    return *FOwnRecord;
 }
 
 bool TSendCapture::IsAttachedEmail(const TShortcut& Shortcut)

@@ -50,9 +50,10 @@ public:
     /// The folders that earlier versions remembered: their files older than the record count
     /// as recorded. The caller fills it before use; ProcessItem loads it from the settings.
     TTrustedFolders& TrustedFolders() { return FTrustedFolders; }
-    /// Lends the record of the system's own shortcuts, which must outlive the object; unlent,
-    /// the record is read at the first shortcut (and by ProcessItem).
-    void UseRecord(TShortcutRecord& Record) { FRecord = &Record; }
+    /// Lends the record of the system's own shortcuts, asked for at the first shortcut (so an
+    /// e-mail without one never reads it); the record must outlive the object. Unlent, the
+    /// record is read at the first shortcut.
+    void UseRecord(std::function<TShortcutRecord&()> Lend) { FLendRecord = std::move(Lend); }
 
     /// Told of every shortcut that is not put back because the system did not make it for its
     /// file (in replace mode 3), with the message ShortcutOutsideText + its target; such a
@@ -103,6 +104,6 @@ private:
     TSearchPathList FSearchPaths;
     TTrustedFolders FTrustedFolders;
     std::optional<TShortcutRecord> FOwnRecord;
-    TShortcutRecord* FRecord = nullptr;
+    std::function<TShortcutRecord&()> FLendRecord;
     TShortcutPrompts& FPrompts;
 };

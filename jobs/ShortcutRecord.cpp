@@ -191,14 +191,28 @@ TShortcutRecord TShortcutRecord::Load(const fs::path& Path)
     return record;
 }
 
+namespace {
+
+// A record whose last line a crash cut short: the next line must not be joined to it.
+bool EndsInCutLine(int Fd)
+{
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0 || st.st_size == 0) return false;
+    char last = '\n';
+    return ::pread(Fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
+}  // namespace
+
 void TShortcutRecord::Append(const fs::path& Path, const TShortcutEntries& Entries)
 {
     if (Entries.empty()) return;
     std::string lines;
     for (const auto& [digest, target] : Entries) lines += EntryLine(digest, target);
-    const UniqueFd fd = OpenRecord(Path, O_WRONLY | O_APPEND);
+    const UniqueFd fd = OpenRecord(Path, O_RDWR | O_APPEND);
     // One write under the lock: lines of processes appending at once never mix.
     if (::flock(fd.Get(), LOCK_EX) != 0) RaiseLastOSError(Path.string());
+    if (EndsInCutLine(fd.Get())) lines.insert(0, "\n");
     WriteAllOrThrow(fd.Get(), lines, Path);
     if (::fdatasync(fd.Get()) != 0) RaiseLastOSError(Path.string());
 }

@@ -143,20 +143,20 @@ TEST_F(TrustedFoldersTest, RecordKeepsEveryWholeLineOfEveryWriter)
     email.AttachedEmail = true;
     TShortcutRecord::Append(path, {{Digest('1'), *odd}});
     TShortcutRecord::Append(path, {{Digest('2'), *plain}, {Digest('3'), email}});
-    // A line that a crash cut short is passed over; the lines after it still count.
+    // A line that a crash cut short is passed over; the lines written after it still count.
     std::ofstream(path, std::ios::app) << Digest('4') << " 1 2 F";
     TShortcutRecord::Append(path, {{Digest('5'), *plain}});
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::group_write, fs::perms::none);
 
     TShortcutRecord record = TShortcutRecord::Load(path);
-    EXPECT_EQ(record.Count(), 3u);
+    EXPECT_EQ(record.Count(), 4u);
     ASSERT_NE(record.Find(Digest('1')), nullptr);
     EXPECT_EQ(record.Find(Digest('1'))->RealPath, odd->RealPath);
     EXPECT_TRUE(IsSameTarget(P("odd\nna%0Ame.pdf"), *record.Find(Digest('1'))));
     EXPECT_TRUE(record.Find(Digest('3'))->AttachedEmail);
     EXPECT_FALSE(record.Find(Digest('2'))->AttachedEmail);
     EXPECT_EQ(record.Find(Digest('4')), nullptr);
-    EXPECT_EQ(record.Find(Digest('5')), nullptr) << "joined to the cut line";
+    EXPECT_NE(record.Find(Digest('5')), nullptr) << "joined to the cut line";
     EXPECT_EQ(record.Find(Digest('6')), nullptr);
     // A file put in the recorded one's place is another file, under the same name or not.
     test::WriteFile(P("saved/new.pdf"), "x");
