@@ -120,6 +120,12 @@ MessageList MessageList::Scan(const fs::path& dir, const MessagePlaces& last)
 
 namespace {
 
+/// A unique part up to its first ",": what renames of other programs leave as it was.
+std::string_view UniqueBase(std::string_view unique)
+{
+    return unique.substr(0, unique.find(','));
+}
+
 /// The first message file in cur/, then new/, of `dir` that `wanted` takes (name, inode); its
 /// path, and in `inNew` where it is. Empty when there is none.
 template <typename Wanted>
@@ -143,10 +149,18 @@ std::string MessageList::Find(const fs::path& dir, MessageRecord& record)
 {
     if (dir.empty()) return {};
     bool inNew = false;
-    // By its inode first: a rename keeps it, also one of the unique part (as mbsync makes).
+    // By its inode first: a rename keeps it, also one of the unique part (as mbsync makes, which
+    // adds to it after a ","). The file system gives a freed inode to the next new file, so a file
+    // of another message that took it has another unique part before its first ",".
     std::string found;
     if (record.inode != 0) {
-        found = FirstFile(dir, [&](std::string_view, ino_t inode) { return inode == record.inode; }, inNew);
+        const std::string_view base = UniqueBase(record.name.unique);
+        found = FirstFile(
+            dir,
+            [&](std::string_view fileName, ino_t inode) {
+                return inode == record.inode && UniqueBase(UniquePartOf(fileName)) == base;
+            },
+            inNew);
     }
     if (found.empty()) {
         found = FirstFile(

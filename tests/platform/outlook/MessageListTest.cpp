@@ -91,6 +91,11 @@ TEST_F(MessageListTest, ScanHoldsEachMessageOnceAndOnlyFiles)
     fs::rename(Dir() / "cur" / twinName, Dir() / "cur" / "8.t,U=7:2,S");
     EXPECT_EQ(MessageList::Find(Dir(), twin), (Dir() / "cur/8.t,U=7:2,S").native());
     EXPECT_EQ(twin.name.unique, "8.t,U=7");
+    // A file of another message that took over the inode of an expunged one is not that message.
+    MessageRecord expunged = twin;
+    fs::rename(Dir() / "cur/8.t,U=7:2,S", Dir() / "cur/9.new:2,");
+    expunged.name.unique = "7.gone";
+    EXPECT_TRUE(MessageList::Find(Dir(), expunged).empty());
 }
 
 TEST_F(MessageListTest, UpdateKeepsPlacesAndHeldRecordsAndTakesTheNamesOnDisk)
