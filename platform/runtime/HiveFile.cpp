@@ -63,7 +63,8 @@ const RegKey& HiveFile::Root()
 
 void HiveFile::Hold()
 {
-    Refresh();
+    // An inner scope reads the version the outer one holds.
+    if (holds_ == 0 && !InTransaction()) Refresh();
     ++holds_;
 }
 

@@ -238,6 +238,10 @@ TEST(Registry, ReadScopeSeesOneVersion)
         });
         ASSERT_EQ(code, 0);
         EXPECT_EQ(reader.ReadInteger("Count"), 1);
+        {
+            const TRegistryReadScope inner(reader);
+        }  // a nested scope keeps the outer version
+        EXPECT_EQ(reader.ReadInteger("Count"), 1);
         reader.WriteInteger("Active", 1);  // a write works on the newest version and is seen
         EXPECT_EQ(reader.ReadInteger("Count"), 2);
     }
