@@ -119,7 +119,9 @@ bool IsValidUtf8(std::string_view bytes)
 
 bool IsInvisibleFormatChar(char32_t ch)
 {
-    return ch == 0x061C || (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) ||
+    // The zero-width joiner and non-joiner (U+200C, U+200D) stay: Persian and Indic words and
+    // emoji sequences need them, and they reorder nothing.
+    return ch == 0x061C || ch == 0x200B || ch == 0x200E || ch == 0x200F || (ch >= 0x202A && ch <= 0x202E) ||
            (ch >= 0x2060 && ch <= 0x2064) || (ch >= 0x2066 && ch <= 0x2069) || ch == 0xFEFF;
 }
 

@@ -41,10 +41,13 @@ TEST(Text, ControlCharactersBecomeQuestionMarks)
     EXPECT_EQ(ReplaceControlChars(text), text.substr(0, text.size() - 1) + "?");
     EXPECT_EQ(ReplaceControlChars(text, "\t"), text);
     // Bidirectional controls, zero-width characters and the BOM, which make a name pass for another.
-    EXPECT_EQ(
-        ReplaceControlChars("rtl \u202Egpj.exe \u200B\u200D\u2066\u2069\u061C\u200E\uFEFF\u2060|\u2067"),
-        "rtl ?gpj.exe ????????|?");
+    EXPECT_EQ(ReplaceControlChars("rtl \u202Egpj.exe \u200B\u2066\u2069\u061C\u200E\uFEFF\u2060|\u2067"),
+              "rtl ?gpj.exe ???????|?");
     EXPECT_EQ(RemoveInvisibleFormatChars("a\u202Eb\u200Fc\uFEFF\u2028\xFF"), "abc\u2028\xFF");
+    // The joiners are part of words and emoji: a Persian name and a family emoji keep them.
+    const std::string joined = "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \U0001F468\u200D\U0001F469";
+    EXPECT_EQ(RemoveInvisibleFormatChars(joined), joined);
+    EXPECT_EQ(ReplaceControlChars(joined), joined);
 }
 
 struct CaseRow {
