@@ -1,7 +1,7 @@
 #pragma once
 // One mail client per Trovanta home: the client holds a lock on a file there for as long as it
 // runs (the system lets it go when the process ends, however it ends). A second client on the
-// same home finds the lock taken and the first one's process number in the file.
+// same home finds the lock taken, and the first one's process number from the lock itself.
 
 #include <sys/types.h>
 

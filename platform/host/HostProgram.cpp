@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStatusBar>
@@ -160,6 +162,9 @@ int RunEventLoop(const HostOptions& options, HostWindow& window, Session& sessio
 int Run(const HostOptions& options)
 {
     const std::filesystem::path home = TrovantaHome();
+    // A second start asks the holder of the lock to come up with SIGUSR1; until the window can
+    // answer it, the signal is ignored rather than ending this client.
+    std::signal(HostSignals::kBringUpSignal, SIG_IGN);
     const auto lock = ClientLock::Take(home);
     if (!lock) return ReportRunningClient(home);
     TRegistry registry;

@@ -34,7 +34,7 @@ HostSignals::HostSignals(std::function<void()> quit, std::function<void()> bring
 HostSignals::~HostSignals()
 {
     for (const int signal : kQuitSignals) std::signal(signal, SIG_DFL);
-    std::signal(SIGUSR1, SIG_DFL);
+    std::signal(SIGUSR1, SIG_IGN);  // the lock is held a while longer: a second start must not end us
     for (int& fd : signalPipe) {
         if (fd >= 0) close(fd);
         fd = -1;
