@@ -7,6 +7,7 @@
 #include <gmime/gmime.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ struct MsgAttachment {
     std::unique_ptr<MsgMessage> embedded;
 };
 
+/// The attachments of a message that has too many to hold at once: `count` of them, each made
+/// by `make` only while it is written and dropped after.
+struct AttachmentSource {
+    std::uint32_t count = 0;
+    std::function<MsgAttachment(std::uint32_t index)> make;
+};
+
 struct MsgMessage {
     std::string messageClass = "IPM.Note";
     std::string subject;
@@ -52,6 +60,14 @@ struct MsgMessage {
     bool read = false;
     std::vector<MsgRecipient> recipients;
     std::vector<MsgAttachment> attachments;
+    /// Used in place of `attachments` when it has a `make`.
+    AttachmentSource attachmentSource;
 };
+
+/// How many attachments the message has, from whichever of the two holds them.
+std::uint32_t AttachmentCount(const MsgMessage& message);
+/// Calls `take` with each attachment in turn; one made by the source lives only for the call.
+void ForEachAttachment(const MsgMessage& message,
+                       const std::function<void(const MsgAttachment& attachment, std::uint32_t index)>& take);
 
 }  // namespace msgfile

@@ -166,9 +166,10 @@ void WriteEnvelope(StorageWriter& w, const MsgMessage& m)
     w.Time(kCreationTime, m.creationTime);
     w.Time(kLastModificationTime, m.creationTime);
     std::uint32_t flags = m.read ? kMessageFlagRead : 0;
-    if (!m.attachments.empty()) flags |= kMessageFlagHasAttach;
+    const bool hasAttachments = AttachmentCount(m) > 0;
+    if (hasAttachments) flags |= kMessageFlagHasAttach;
     w.Long(kMessageFlags, flags);
-    w.Boolean(kHasAttachments, !m.attachments.empty());
+    w.Boolean(kHasAttachments, hasAttachments);
     w.Long(kStoreSupportMask, kStoreUnicodeOk);
     // The HTML body is stored as bytes; say that they are UTF-8.
     w.Long(kInternetCodepage, kCodepageUtf8);
@@ -181,11 +182,12 @@ void WriteMessage(StorageWriter& w, const MsgMessage& message, StorageKind kind)
 {
     WriteEnvelope(w, message);
     const auto recipients = static_cast<std::uint32_t>(message.recipients.size());
-    const auto attachments = static_cast<std::uint32_t>(message.attachments.size());
+    const std::uint32_t attachments = AttachmentCount(message);
     for (std::uint32_t i = 0; i < recipients; ++i)
         WriteRecipient(w.Storage(IndexedName(kRecipientPrefix, i)), message.recipients[i], i);
-    for (std::uint32_t i = 0; i < attachments; ++i)
-        WriteAttachment(w.Storage(IndexedName(kAttachmentPrefix, i)), message.attachments[i], i);
+    ForEachAttachment(message, [&w](const MsgAttachment& a, std::uint32_t i) {
+        WriteAttachment(w.Storage(IndexedName(kAttachmentPrefix, i)), a, i);
+    });
     if (kind == StorageKind::TopMessage) {
         // The named-property storage: no named properties, but its three streams must exist.
         StorageWriter names = w.Storage(kNameIdStorage);
