@@ -8,17 +8,14 @@
 namespace {
 
 /// A copy is written only where it is moved: one whose move failed is gone with its Delete, and
-/// nothing was written (an item in a folder would go to "Deleted Items", its object dead from
-/// then on, so the second call is refused). Errors are dropped: this cleans up after a failure
-/// that is reported itself.
+/// nothing was written. Errors are dropped: this cleans up after a failure that is reported
+/// itself.
 void DeleteForGood(const ComPtr<outlook::IOutlookItem>& Item)
 {
-    for (int call = 0; call < 2; ++call) {
-        try {
-            Item->Delete();
-        } catch (...) {
-            return;
-        }
+    try {
+        Item->Delete();
+    } catch (...) {
+        // the copy was never written anywhere
     }
 }
 

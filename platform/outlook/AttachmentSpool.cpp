@@ -40,6 +40,7 @@ gint64 CopyAll(int in, int out, gint64 at)
             const ssize_t w = ::pwrite(out, buffer + written, static_cast<std::size_t>(n - written),
                                        static_cast<off_t>(at + done + written));
             if (w < 0 && errno == EINTR) continue;
+            if (w == 0) errno = ENOSPC;  // a write that takes nothing sets no errno of its own
             if (w <= 0) return -1;
             written += w;
         }
