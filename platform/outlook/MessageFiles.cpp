@@ -444,28 +444,6 @@ bool NameExists(const std::string& path)
 
 namespace {
 
-/// Whether two files hold the same bytes; read a piece at a time.
-bool SameBytes(const std::string& a, const std::string& b)
-{
-    const UniqueFd first = OpenMessageFile(a);
-    const UniqueFd second = OpenMessageFile(b);
-    struct stat stA {}, stB {};
-    if (::fstat(first.Get(), &stA) != 0 || ::fstat(second.Get(), &stB) != 0 || stA.st_size != stB.st_size) return false;
-    std::array<char, kPieceRead> bufferA, bufferB;
-    for (;;) {
-        const ssize_t n = ReadSome(first.Get(), bufferA.data(), bufferA.size());
-        if (n < 0) Fail("The message file \"" + a + "\" cannot be read: " + std::strerror(errno));
-        if (n == 0) return true;
-        std::size_t got = 0;
-        while (got < static_cast<std::size_t>(n)) {
-            const ssize_t m = ReadSome(second.Get(), bufferB.data() + got, static_cast<std::size_t>(n) - got);
-            if (m <= 0) return false;
-            got += static_cast<std::size_t>(m);
-        }
-        if (std::memcmp(bufferA.data(), bufferB.data(), got) != 0) return false;
-    }
-}
-
 /// The copy of a move across file systems: the copy is whole and its name on disk before the
 /// original goes, since two file systems write their changes to disk each in its own time.
 void MoveAcrossFileSystems(const fs::path& from, const fs::path& tmpDir, const fs::path& to)
@@ -485,7 +463,7 @@ void MoveAcrossFileSystems(const fs::path& from, const fs::path& tmpDir, const f
 /// message in both places: the copy is the moved message, and only the original goes.
 bool FinishCutShortMove(const fs::path& from, const fs::path& to)
 {
-    if (!SameBytes(from.native(), to.native())) return false;
+    if (!SameContent(OpenMessageFile(from.native()).Get(), OpenMessageFile(to.native()).Get())) return false;
     if (::unlink(from.c_str()) != 0) Fail("Cannot remove \"" + from.string() + "\": " + std::strerror(errno));
     return true;
 }

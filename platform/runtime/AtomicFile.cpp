@@ -148,21 +148,11 @@ bool AtomicFile::TryLink(const fs::path& name)
 /// Whether the regular file `name` holds the bytes written so far.
 bool AtomicFile::SameBytesAs(const fs::path& name) const
 {
-    struct stat mine {};
-    struct stat theirs {};
-    const UniqueFd other = OpenRegularFile(name, &theirs);
-    if (!other || ::fstat(fd_.Get(), &mine) != 0 || mine.st_size != theirs.st_size) return false;
+    const UniqueFd other = OpenRegularFile(name);
+    if (!other) return false;
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
     const UniqueFd own(::open(temp_.empty() ? self.c_str() : temp_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!own) return false;
-    std::string a(1 << 16, '\0'), b(1 << 16, '\0');
-    for (off_t at = 0; at < mine.st_size;) {
-        const ssize_t n = ::pread(own.Get(), a.data(), a.size(), at);
-        if (n <= 0 || ::pread(other.Get(), b.data(), static_cast<std::size_t>(n), at) != n) return false;
-        if (a.compare(0, static_cast<std::size_t>(n), b, 0, static_cast<std::size_t>(n)) != 0) return false;
-        at += n;
-    }
-    return true;
+    return own && SameContent(own.Get(), other.Get());
 }
 
 UniqueFd AtomicFile::OpenUnnamedOrNone() const

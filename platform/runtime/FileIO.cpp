@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -204,6 +205,21 @@ std::optional<std::string> FileStamp::Load(const fs::path& path)
     std::string bytes = ReadAll(fd_.Get(), path);
     valid_ = true;
     return bytes;
+}
+
+bool SameContent(int a, int b)
+{
+    struct stat infoA {
+    }, infoB{};
+    if (::fstat(a, &infoA) != 0 || ::fstat(b, &infoB) != 0 || infoA.st_size != infoB.st_size) return false;
+    std::string bytesA(1 << 16, '\0'), bytesB(1 << 16, '\0');
+    for (off_t at = 0; at < infoA.st_size;) {
+        const ssize_t n = ::pread(a, bytesA.data(), bytesA.size(), at);
+        if (n <= 0 || ::pread(b, bytesB.data(), static_cast<std::size_t>(n), at) != n) return false;
+        if (std::memcmp(bytesA.data(), bytesB.data(), static_cast<std::size_t>(n)) != 0) return false;
+        at += n;
+    }
+    return true;
 }
 
 bool SameFileVersion(const struct stat& a, const struct stat& b)

@@ -89,6 +89,10 @@ private:
     UniqueFd fd_;
 };
 
+/// Whether the open files `a` and `b` hold the same bytes, read a piece at a time from their
+/// starts (their offsets are not moved); false when either cannot be read.
+bool SameContent(int a, int b);
+
 /// Whether two stats of a path show the same version of the file: the same device and inode,
 /// size, modification and change times (to the nanosecond).
 bool SameFileVersion(const struct stat& a, const struct stat& b);
