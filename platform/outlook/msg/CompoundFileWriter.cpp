@@ -4,12 +4,15 @@
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/FileIO.h"
 
+#include <fcntl.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 namespace msgfile {
 
@@ -26,6 +29,10 @@ constexpr std::uint32_t kHeaderListSlots = 109;                          // tabl
 constexpr std::uint32_t kSlotsPerListSector = kSlotsPerTableSector - 1;  // the last names the next
 // Writes of this size keep the system calls per file at one or two for most messages.
 constexpr std::size_t kBufferSize = 256 * 1024;
+// The directory records and the mini stream of most messages fit in memory of this size; a
+// whole number of records, so that a record lies in memory or in the file, never in both.
+constexpr std::size_t kSpoolBufferSize = 64 * 1024;
+static_assert(kSpoolBufferSize % 128 == 0);
 
 constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
@@ -38,6 +45,13 @@ constexpr std::uint8_t kStorageType = 1;
 constexpr std::uint8_t kStreamType = 2;
 constexpr std::uint8_t kRootType = 5;
 constexpr std::uint8_t kBlack = 1;
+
+// Where the fields of a directory record lie that are known only after the entry is added.
+constexpr std::size_t kRightField = 72;
+constexpr std::size_t kChildField = 76;
+constexpr std::size_t kClassIdField = 80;
+constexpr std::size_t kStartField = 116;
+constexpr std::size_t kSizeField = 120;
 
 constexpr char kZeros[kSectorSize] = {};
 
@@ -79,35 +93,196 @@ std::string TableBytes(const std::vector<std::uint32_t>& table, std::size_t slot
     return out;
 }
 
-/// Links the children of each storage as one chain of right siblings in name order.
-struct Links {
-    std::vector<std::uint32_t> child;
-    std::vector<std::uint32_t> right;
-};
+/// Table entry `i` of chains that each run over consecutive sectors, `ends` telling where.
+std::uint32_t ChainSlot(const std::vector<bool>& ends, std::uint64_t i)
+{
+    if (i >= ends.size()) return kFreeSector;
+    return ends[i] ? kEndOfChain : static_cast<std::uint32_t>(i + 1);
+}
+
+/// A directory record with what is known when the entry is added: its name and type; no
+/// links, class id or sectors yet.
+std::array<char, kEntrySize> EntryRecord(std::string_view name, std::uint8_t type)
+{
+    // Name (UTF-16, 64 bytes) and its size, type, colour, left, right and child, class id,
+    // state bits and two times (all 0), start and size.
+    std::array<char, kEntrySize> e{};
+    for (std::size_t i = 0; i < name.size(); ++i) e[2 * i] = name[i];
+    StoreLittleEndian(e.data() + 64, (name.size() + 1) * 2, 2);
+    e[66] = static_cast<char>(type);
+    e[67] = static_cast<char>(kBlack);
+    for (const std::size_t link : {std::size_t{68}, kRightField, kChildField}) StoreLittleEndian(e.data() + link, kNoEntry, 4);
+    StoreLittleEndian(e.data() + kStartField, kEndOfChain, 4);
+    return e;
+}
+
+void PWriteAllOrThrow(int fd, std::string_view bytes, std::uint64_t at, const std::string& path)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            RaiseLastOSError(path);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
+/// An unnamed file in the temporary folder: no other process can open it, and it is gone with
+/// its descriptor on every path, a crash included. `path` names the file being written in errors.
+UniqueFd OpenUnnamedTemp(const std::string& path)
+{
+    const char* dir = g_get_tmp_dir();
+    UniqueFd fd(::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!fd && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string pattern = std::string(dir) + "/.trovanta-spool-XXXXXX";
+        fd.Reset(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (fd) ::unlink(pattern.c_str());
+    }
+    if (!fd) RaiseLastOSError(path);
+    return fd;
+}
 
 }  // namespace
+
+/// Bytes that grow with the number of entries: in a buffer, and in an unnamed temporary file
+/// once they outgrow it. The file is made only then, so that a small message makes none.
+class CompoundFileWriter::Spool {
+public:
+    explicit Spool(const std::string& path) : path_(path) { buffer_.reserve(kSpoolBufferSize); }
+
+    std::uint64_t Size() const { return spilled_ + buffer_.size(); }
+
+    void Append(std::string_view bytes)
+    {
+        if (buffer_.size() + bytes.size() > kSpoolBufferSize) Spill();
+        buffer_.append(bytes);
+    }
+
+    /// Writes `bytes` over bytes appended before, from `at` on.
+    void Patch(std::uint64_t at, std::string_view bytes)
+    {
+        if (at < spilled_) {
+            const auto inFile = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), spilled_ - at));
+            PWriteAllOrThrow(file_.Get(), bytes.substr(0, inFile), at, path_);
+            bytes.remove_prefix(inFile);
+            at += inFile;
+        }
+        std::memcpy(buffer_.data() + (at - spilled_), bytes.data(), bytes.size());
+    }
+
+    /// Calls `take` with all of the bytes, front to back, in pieces.
+    template <class Take>
+    void ForEachPiece(Take take) const
+    {
+        std::string piece(std::min<std::uint64_t>(spilled_, kSpoolBufferSize), '\0');
+        for (std::uint64_t at = 0; at < spilled_;) {
+            const std::size_t want = std::min<std::uint64_t>(piece.size(), spilled_ - at);
+            const ssize_t n = ::pread(file_.Get(), piece.data(), want, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
+                RaiseLastOSError(path_);
+            }
+            take(std::string_view(piece.data(), static_cast<std::size_t>(n)));
+            at += static_cast<std::uint64_t>(n);
+        }
+        take(std::string_view(buffer_));
+    }
+
+private:
+    void Spill()
+    {
+        if (!file_) file_ = OpenUnnamedTemp(path_);
+        WriteAllOrThrow(file_.Get(), buffer_, path_);
+        spilled_ += buffer_.size();
+        buffer_.clear();
+    }
+
+    const std::string& path_;
+    UniqueFd file_;
+    std::string buffer_;
+    std::uint64_t spilled_ = 0;  ///< bytes in the file, before those of the buffer
+};
 
 CompoundFileWriter::CompoundFileWriter(int fd, std::string path)
     : fd_(fd),
       path_(std::move(path)),
       buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
-      used_(kHeaderSize)
+      used_(kHeaderSize),
+      mini_(std::make_unique<Spool>(path_)),
+      directory_(std::make_unique<Spool>(path_))
 {
     std::memset(buffer_.get(), 0, kHeaderSize);
-    entries_.push_back({"Root Entry", kRootType, {}, {}, kEndOfChain});
+    const auto root = EntryRecord("Root Entry", kRootType);
+    directory_->Append(std::string_view(root.data(), root.size()));
+    entries_ = 1;
+    open_.emplace_back(kRoot);
 }
+
+CompoundFileWriter::~CompoundFileWriter() = default;
 
 CompoundFileWriter::EntryId CompoundFileWriter::AddEntry(EntryId parent, std::string_view name,
                                                          std::uint8_t type)
 {
-    if (open_ || parent >= entries_.size() || entries_[parent].type == kStreamType ||
-        name.size() > kMaxNameLength)
+    OpenStorage& storage = OpenParent(parent, name);
+    const EntryId id = entries_++;
+    storage.names.append(name);
+    storage.nameEnds.push_back(static_cast<std::uint32_t>(storage.names.size()));
+    storage.children.push_back(id);
+    const auto record = EntryRecord(name, type);
+    directory_->Append(std::string_view(record.data(), record.size()));
+    if (type == kStorageType) open_.emplace_back(id);
+    return id;
+}
+
+/// The storage `parent`, once the storages opened inside it since are complete. Raises for a
+/// stream, a complete storage, a stream still open or a name too long.
+CompoundFileWriter::OpenStorage& CompoundFileWriter::OpenParent(EntryId parent, std::string_view name)
+{
+    const auto found = std::find_if(open_.rbegin(), open_.rend(),
+                                    [parent](const OpenStorage& storage) { return storage.id == parent; });
+    if (stream_ || found == open_.rend() || name.size() > kMaxNameLength)
         throw Exception("Cannot write the message file \"" + path_ + "\": bad entry \"" + std::string(name) +
                         "\".");
-    const auto id = static_cast<EntryId>(entries_.size());
-    entries_.push_back({std::string(name), type, {}, {}, kEndOfChain});
-    entries_[parent].children.push_back(id);
-    return id;
+    while (open_.back().id != parent) {
+        Complete(open_.back());
+        open_.pop_back();
+    }
+    return open_.back();
+}
+
+/// Links the children of a storage that takes no more entries: the first in name order is its
+/// child, and each the right sibling of the one before.
+void CompoundFileWriter::Complete(const OpenStorage& storage)
+{
+    const std::vector<std::uint32_t>& ends = storage.nameEnds;
+    const auto nameOf = [&](std::uint32_t i) {
+        const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(storage.names).substr(begin, ends[i] - begin);
+    };
+    std::vector<std::uint32_t> order(ends.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&nameOf](std::uint32_t a, std::uint32_t b) { return NameBefore(nameOf(a), nameOf(b)); });
+    if (!order.empty()) PatchEntry(storage.id, kChildField, storage.children[order.front()], 4);
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        PatchEntry(storage.children[order[i]], kRightField, storage.children[order[i + 1]], 4);
+}
+
+void CompoundFileWriter::PatchEntry(EntryId entry, std::size_t field, std::uint64_t value, int bytes)
+{
+    char encoded[8];
+    StoreLittleEndian(encoded, value, bytes);
+    directory_->Patch(std::uint64_t{entry} * kEntrySize + field, std::string_view(encoded, bytes));
+}
+
+void CompoundFileWriter::SetStart(EntryId entry, std::uint32_t start, std::uint64_t size)
+{
+    PatchEntry(entry, kStartField, start, 4);
+    PatchEntry(entry, kSizeField, size, 8);
 }
 
 CompoundFileWriter::EntryId CompoundFileWriter::AddStorage(EntryId parent, std::string_view name)
@@ -117,24 +292,26 @@ CompoundFileWriter::EntryId CompoundFileWriter::AddStorage(EntryId parent, std::
 
 void CompoundFileWriter::SetClassId(EntryId storage, const ClassId& classId)
 {
-    entries_.at(storage).classId = classId;
+    if (storage >= entries_)
+        throw Exception("Cannot write the message file \"" + path_ + "\": no entry " + std::to_string(storage) + ".");
+    directory_->Patch(std::uint64_t{storage} * kEntrySize + kClassIdField,
+                      std::string_view(reinterpret_cast<const char*>(classId.data()), classId.size()));
 }
 
 void CompoundFileWriter::AddStream(EntryId parent, std::string_view name, std::string_view bytes)
 {
     const EntryId id = AddEntry(parent, name, kStreamType);
-    entries_[id].size = bytes.size();
-    entries_[id].start = bytes.size() < kMiniCutoff ? AddToMiniStream(bytes) : WriteChain(bytes);
+    SetStart(id, bytes.size() < kMiniCutoff ? AddToMiniStream(bytes) : WriteChain(bytes), bytes.size());
 }
 
 void CompoundFileWriter::BeginStream(EntryId parent, std::string_view name)
 {
-    open_.emplace(AddEntry(parent, name, kStreamType));
+    stream_.emplace(AddEntry(parent, name, kStreamType));
 }
 
 void CompoundFileWriter::Append(std::string_view bytes)
 {
-    OpenStream& stream = open_.value();
+    OpenStream& stream = stream_.value();
     stream.size += bytes.size();
     // A stream stays in memory while it may still be small; one of exactly the cut-off size
     // is large, which only its end tells.
@@ -156,16 +333,15 @@ void CompoundFileWriter::BecomeLarge(OpenStream& stream)
 
 std::uint64_t CompoundFileWriter::EndStream()
 {
-    OpenStream stream = std::move(open_.value());
-    open_.reset();
+    OpenStream stream = std::move(stream_.value());
+    stream_.reset();
     if (stream.size > 0xFFFFFFFFu) FailTooLarge(path_);
-    Entry& entry = entries_[stream.id];
-    entry.size = stream.size;
     if (stream.large) {
         EndChain(stream.start);
-        entry.start = stream.start;
+        SetStart(stream.id, stream.start, stream.size);
     } else {
-        entry.start = stream.size == kMiniCutoff ? WriteChain(stream.head) : AddToMiniStream(stream.head);
+        SetStart(stream.id,
+                 stream.size == kMiniCutoff ? WriteChain(stream.head) : AddToMiniStream(stream.head), stream.size);
     }
     return stream.size;
 }
@@ -199,93 +375,59 @@ void CompoundFileWriter::EndChain(std::uint32_t first)
     if (partial != 0) Put(std::string_view(kZeros, kSectorSize - partial));
     const std::uint64_t end = (flushed_ + used_ - kHeaderSize) / kSectorSize;
     if (end > kLastSector) FailTooLarge(path_);
-    for (std::uint64_t sector = first; sector < end; ++sector)
-        fat_.push_back(sector + 1 == end ? kEndOfChain : static_cast<std::uint32_t>(sector + 1));
+    for (std::uint64_t sector = first; sector < end; ++sector) chainEnds_.push_back(sector + 1 == end);
+}
+
+template <class PutBytes>
+std::uint32_t CompoundFileWriter::WriteChainWith(bool empty, PutBytes putBytes)
+{
+    if (empty) return kEndOfChain;
+    const std::uint32_t first = SectorsWritten();
+    putBytes();
+    EndChain(first);
+    return first;
 }
 
 std::uint32_t CompoundFileWriter::WriteChain(std::string_view bytes)
 {
-    if (bytes.empty()) return kEndOfChain;
-    const std::uint32_t first = SectorsWritten();
-    Put(bytes);
-    EndChain(first);
-    return first;
+    return WriteChainWith(bytes.empty(), [this, bytes] { Put(bytes); });
+}
+
+std::uint32_t CompoundFileWriter::WriteChain(Spool& spool)
+{
+    return WriteChainWith(spool.Size() == 0,
+                          [this, &spool] { spool.ForEachPiece([this](std::string_view piece) { Put(piece); }); });
 }
 
 std::uint32_t CompoundFileWriter::AddToMiniStream(std::string_view bytes)
 {
     if (bytes.empty()) return kEndOfChain;
-    const auto first = static_cast<std::uint32_t>(mini_.size() / kMiniSectorSize);
-    mini_.append(bytes);
-    mini_.append((kMiniSectorSize - mini_.size() % kMiniSectorSize) % kMiniSectorSize, '\0');
-    const auto end = static_cast<std::uint32_t>(mini_.size() / kMiniSectorSize);
-    for (std::uint32_t sector = first; sector < end; ++sector)
-        miniFat_.push_back(sector + 1 == end ? kEndOfChain : sector + 1);
+    const auto first = static_cast<std::uint32_t>(miniChainEnds_.size());
+    mini_->Append(bytes);
+    mini_->Append(std::string_view(kZeros, (kMiniSectorSize - bytes.size() % kMiniSectorSize) % kMiniSectorSize));
+    const auto end = static_cast<std::uint32_t>(mini_->Size() / kMiniSectorSize);
+    for (std::uint32_t sector = first; sector < end; ++sector) miniChainEnds_.push_back(sector + 1 == end);
     return first;
 }
 
-std::string CompoundFileWriter::MiniTableBytes() const
+template <class ValueAt>
+void CompoundFileWriter::PutSlots(std::uint64_t slots, ValueAt valueAt)
 {
-    return TableBytes(miniFat_, std::size_t{DivideRoundingUp(miniFat_.size(), kSlotsPerTableSector)} *
-                                    kSlotsPerTableSector);
-}
-
-std::vector<CompoundFileWriter::EntryId> CompoundFileWriter::DepthFirstOrder() const
-{
-    std::vector<EntryId> order;
-    order.reserve(entries_.size());
-    std::vector<EntryId> pending{kRoot};
-    while (!pending.empty()) {
-        const EntryId id = pending.back();
-        pending.pop_back();
-        order.push_back(id);
-        const auto& children = entries_[id].children;
-        pending.insert(pending.end(), children.rbegin(), children.rend());
+    char sector[kSectorSize];
+    for (std::uint64_t first = 0; first < slots; first += kSlotsPerTableSector) {
+        for (std::uint32_t k = 0; k < kSlotsPerTableSector; ++k)
+            StoreLittleEndian(sector + 4 * k, valueAt(first + k), 4);
+        Put(std::string_view(sector, kSectorSize));
     }
-    return order;
 }
 
-std::string CompoundFileWriter::DirectoryBytes() const
+std::uint32_t CompoundFileWriter::WriteMiniTable()
 {
-    const std::vector<EntryId> order = DepthFirstOrder();
-    std::vector<std::uint32_t> position(entries_.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) position[order[i]] = i;
-    Links links{std::vector<std::uint32_t>(entries_.size(), kNoEntry),
-                std::vector<std::uint32_t>(entries_.size(), kNoEntry)};
-    for (std::size_t id = 0; id < entries_.size(); ++id) {
-        std::vector<EntryId> sorted = entries_[id].children;
-        std::sort(sorted.begin(), sorted.end(),
-                  [this](EntryId a, EntryId b) { return NameBefore(entries_[a].name, entries_[b].name); });
-        for (std::size_t i = 0; i < sorted.size(); ++i) {
-            if (i == 0) links.child[id] = position[sorted[i]];
-            if (i + 1 < sorted.size()) links.right[sorted[i]] = position[sorted[i + 1]];
-        }
-    }
-    std::string out;
-    out.reserve(DivideRoundingUp(order.size(), kSectorSize / kEntrySize) * kSectorSize);
-    for (const EntryId id : order) AppendEntryBytes(out, entries_[id], links.right[id], links.child[id]);
-    out.append((kSectorSize - out.size() % kSectorSize) % kSectorSize, '\0');
-    return out;
-}
-
-void CompoundFileWriter::AppendEntryBytes(std::string& out, const Entry& entry, std::uint32_t right,
-                                          std::uint32_t child) const
-{
-    // Name (UTF-16, 64 bytes) and its size, type, colour, left, right and child, class id,
-    // state bits and two times (all 0), start and size.
-    const std::size_t at = out.size();
-    out.resize(at + kEntrySize, '\0');
-    char* e = out.data() + at;
-    for (std::size_t i = 0; i < entry.name.size(); ++i) e[2 * i] = entry.name[i];
-    StoreLittleEndian(e + 64, (entry.name.size() + 1) * 2, 2);
-    e[66] = static_cast<char>(entry.type);
-    e[67] = static_cast<char>(kBlack);
-    StoreLittleEndian(e + 68, kNoEntry, 4);
-    StoreLittleEndian(e + 72, right, 4);
-    StoreLittleEndian(e + 76, child, 4);
-    std::memcpy(e + 80, entry.classId.data(), entry.classId.size());
-    StoreLittleEndian(e + 116, entry.start, 4);
-    StoreLittleEndian(e + 120, entry.size, 8);
+    miniTableSectors_ = DivideRoundingUp(miniChainEnds_.size(), kSlotsPerTableSector);
+    return WriteChainWith(miniTableSectors_ == 0, [this] {
+        PutSlots(std::uint64_t{miniTableSectors_} * kSlotsPerTableSector,
+                 [this](std::uint64_t i) { return ChainSlot(miniChainEnds_, i); });
+    });
 }
 
 std::pair<std::uint32_t, std::uint32_t> CompoundFileWriter::WriteTables()
@@ -301,9 +443,11 @@ std::pair<std::uint32_t, std::uint32_t> CompoundFileWriter::WriteTables()
     }
     const std::uint32_t lists = ListSectorsFor(tables);
     if (std::uint64_t{data} + tables + lists > kLastSector) FailTooLarge(path_);
-    fat_.insert(fat_.end(), tables, kTableSector);
-    fat_.insert(fat_.end(), lists, kListSector);
-    Put(TableBytes(fat_, std::size_t{tables} * kSlotsPerTableSector));
+    PutSlots(std::uint64_t{tables} * kSlotsPerTableSector, [&](std::uint64_t i) {
+        if (i < data) return ChainSlot(chainEnds_, i);
+        if (i < std::uint64_t{data} + tables) return kTableSector;
+        return i < std::uint64_t{data} + tables + lists ? kListSector : kFreeSector;
+    });
     WriteTableList(data, tables, data + tables);
     return {data, tables};
 }
@@ -357,23 +501,18 @@ void CompoundFileWriter::PutHeader(const std::string& header)
         return;
     }
     Flush();
-    const ssize_t n = ::pwrite(fd_, header.data(), kHeaderSize, 0);
-    if (n != static_cast<ssize_t>(kHeaderSize)) {
-        if (n >= 0) errno = EIO;
-        RaiseLastOSError(path_);
-    }
+    PWriteAllOrThrow(fd_, std::string_view(header.data(), kHeaderSize), 0, path_);
 }
 
 void CompoundFileWriter::Finish()
 {
-    if (open_) EndStream();
-    Entry& root = entries_[kRoot];
-    root.start = WriteChain(mini_);
-    root.size = mini_.size();
-    const std::string miniTable = MiniTableBytes();
-    miniTableStart_ = WriteChain(miniTable);
-    miniTableSectors_ = static_cast<std::uint32_t>(miniTable.size() / kSectorSize);
-    directoryStart_ = WriteChain(DirectoryBytes());
+    if (stream_) EndStream();
+    for (auto storage = open_.rbegin(); storage != open_.rend(); ++storage) Complete(*storage);
+    open_.clear();
+    const std::uint64_t miniSize = mini_->Size();
+    SetStart(kRoot, WriteChain(*mini_), miniSize);
+    miniTableStart_ = WriteMiniTable();
+    directoryStart_ = WriteChain(*directory_);
     const auto [tableStart, tables] = WriteTables();
     PutHeader(HeaderBytes(tableStart, tables));
 }

@@ -10,6 +10,14 @@
 // depth-first order, each storage's children in the order they were added, linked as one
 // chain of right siblings in name order, all black), the allocation table and, for files
 // over about 7 MB, the sectors that list the further table sectors.
+//
+// Memory stays flat however many entries a file has: each directory entry is written as its
+// final record as soon as it is added (its links are filled in when its storage is complete),
+// and the records and the mini stream go to unnamed temporary files once they outgrow a small
+// buffer, to be copied into the file at the end. What stays in memory is a bit per sector and
+// the names of the children of the storages not yet complete. For that, entries are added
+// depth first: adding an entry to a storage completes every storage opened inside it since,
+// and a complete storage takes no more entries.
 
 #include <array>
 #include <cstdint>
@@ -30,10 +38,12 @@ public:
     /// Writes into `fd`, a new and empty file open for writing (not closed here); `path`
     /// names it in errors.
     CompoundFileWriter(int fd, std::string path);
+    ~CompoundFileWriter();
     CompoundFileWriter(const CompoundFileWriter&) = delete;
     CompoundFileWriter& operator=(const CompoundFileWriter&) = delete;
 
-    /// A storage named `name` (ASCII, at most 31 characters) inside the storage `parent`.
+    /// A storage named `name` (ASCII, at most 31 characters) inside the storage `parent`, which
+    /// must not be complete (see above).
     EntryId AddStorage(EntryId parent, std::string_view name);
     void SetClassId(EntryId storage, const ClassId& classId);
     /// A stream with all of its bytes.
@@ -50,13 +60,14 @@ public:
     void Finish();
 
 private:
-    struct Entry {
-        std::string name;
-        std::uint8_t type;
-        ClassId classId{};
+    class Spool;
+    /// A storage that may still take entries, with its children so far.
+    struct OpenStorage {
+        explicit OpenStorage(EntryId storage) : id(storage) {}
+        EntryId id;
+        std::string names;                  ///< the children's names one after another
+        std::vector<std::uint32_t> nameEnds;  ///< where each child's name ends in `names`
         std::vector<EntryId> children;
-        std::uint32_t start;
-        std::uint64_t size = 0;
     };
     struct OpenStream {
         explicit OpenStream(EntryId entry) : id(entry) {}
@@ -68,6 +79,10 @@ private:
     };
 
     EntryId AddEntry(EntryId parent, std::string_view name, std::uint8_t type);
+    OpenStorage& OpenParent(EntryId parent, std::string_view name);
+    void Complete(const OpenStorage& storage);
+    void SetStart(EntryId entry, std::uint32_t start, std::uint64_t size);
+    void PatchEntry(EntryId entry, std::size_t field, std::uint64_t value, int bytes);
     void BecomeLarge(OpenStream& stream);
 
     void Put(std::string_view bytes);
@@ -77,13 +92,17 @@ private:
     void EndChain(std::uint32_t first);
     /// `bytes` as sectors of their own; the first sector, or the end mark when empty.
     std::uint32_t WriteChain(std::string_view bytes);
+    /// The same for the bytes gathered in `spool`.
+    std::uint32_t WriteChain(Spool& spool);
+    /// Starts a chain, lets `putBytes` write its bytes, and ends it; the end mark when `empty`.
+    template <class PutBytes>
+    std::uint32_t WriteChainWith(bool empty, PutBytes putBytes);
     std::uint32_t AddToMiniStream(std::string_view bytes);
+    /// Writes `slots` 4-byte table entries (a whole number of sectors), entry i being `valueAt(i)`.
+    template <class ValueAt>
+    void PutSlots(std::uint64_t slots, ValueAt valueAt);
+    std::uint32_t WriteMiniTable();
 
-    std::string MiniTableBytes() const;
-    std::string DirectoryBytes() const;
-    void AppendEntryBytes(std::string& out, const Entry& entry, std::uint32_t right,
-                          std::uint32_t child) const;
-    std::vector<EntryId> DepthFirstOrder() const;
     /// Writes the table sectors and the sectors that list them; returns the table sectors' first
     /// sector and their count.
     std::pair<std::uint32_t, std::uint32_t> WriteTables();
@@ -93,14 +112,16 @@ private:
 
     int fd_;
     std::string path_;
-    std::vector<Entry> entries_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;       ///< bytes of buffer_ not yet written
     std::uint64_t flushed_ = 0;  ///< bytes of the file already written
-    std::vector<std::uint32_t> fat_;
-    std::string mini_;
-    std::vector<std::uint32_t> miniFat_;
-    std::optional<OpenStream> open_;  ///< the stream being written
+    std::vector<bool> chainEnds_;      ///< per sector written: whether its chain ends there
+    std::vector<bool> miniChainEnds_;  ///< the same per sector of the mini stream
+    std::unique_ptr<Spool> mini_;       ///< the mini stream
+    std::unique_ptr<Spool> directory_;  ///< the directory records, in depth-first order
+    EntryId entries_ = 0;               ///< how many entries there are
+    std::vector<OpenStorage> open_;     ///< the storages not yet complete, the root first
+    std::optional<OpenStream> stream_;  ///< the stream being written
     std::uint32_t miniTableStart_ = 0;
     std::uint32_t miniTableSectors_ = 0;
     std::uint32_t directoryStart_ = 0;
