@@ -65,6 +65,18 @@ TEST(MsgConvert, ReadsWhatWeWrite)
     const auto inner = msgfile::ImportMimeMessage(converted.get()).attachments;
     EXPECT_TRUE(std::any_of(inner.begin(), inner.end(),
                             [](const auto& a) { return a.embedded && a.embedded->subject == "attached one"; }));
+
+    // Parts enough that the directory went through a temporary file before it was written.
+    const auto many = ParseMessage(msgtest::ManyParts(80));
+    WriteMsgFile(many.get(), {}, (dir / "many.msg").string());
+    ASSERT_TRUE(msgtest::RunMsgConvert({dir / "many.msg"}));
+    const auto manyBack = ParseMessageFile(dir / "many.eml");
+    ASSERT_TRUE(manyBack);
+    EXPECT_EQ(FileBytes(manyBack.get()), FileBytes(many.get()));
+    const auto attached = msgfile::ImportMimeMessage(manyBack.get()).attachments;
+    ASSERT_FALSE(attached.empty());
+    ASSERT_TRUE(attached.back().embedded);
+    EXPECT_EQ(attached.back().embedded->attachments.size(), 80u);
 }
 
 TEST(MsgConvert, AgreesOnTheWindowsFiles)

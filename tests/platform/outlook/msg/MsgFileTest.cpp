@@ -7,6 +7,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
 #include "tests/platform/outlook/msg/MsgTestSupport.h"
+#include "tests/platform/runtime/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gsf/gsf.h>
@@ -129,6 +130,27 @@ TEST_F(MsgFileTest, KeepsFilesOfEverySize)
 {
     const auto source = ParseMessage(Sizes());
     EXPECT_EQ(Summarize(ReadMsgFile(Write(source.get())).get()), Summarize(source.get()));
+}
+
+TEST_F(MsgFileTest, KeepsManyParts)
+{
+    const auto source = ParseMessage(msgtest::ManyParts(300));
+    const std::string path = Write(source.get());
+    EXPECT_EQ(Summarize(ReadMsgFile(path).get()), Summarize(source.get()));
+
+    // The temporary files may not grow: the writing fails with the system's error, and the file
+    // is not left half-written.
+    const int code = test::RunInChild([&] {
+        test::LimitFileSize(fs::file_size(path) / 2);
+        try {
+            Write(source.get());
+        } catch (const EOSError& e) {
+            return e.ErrorCode() == EFBIG ? 0 : 1;
+        }
+        return 2;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(MsgFileTest, KeepsHeadersRecipientsAndNames)

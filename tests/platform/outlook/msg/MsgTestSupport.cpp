@@ -89,6 +89,21 @@ std::ostream& operator<<(std::ostream& out, const Summary& s)
     return out << "]}";
 }
 
+/// Enough parts that the directory and the mini stream outgrow the writer's memory and go to
+/// temporary files, with an attached message whose own parts are many too.
+std::string ManyParts(int count, int depth)
+{
+    std::string text = "From: ann@example.com\nTo: bob@example.com\nSubject: many " + std::to_string(depth) +
+                       "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"p" + std::to_string(depth) +
+                       "\"\n\n";
+    const std::string boundary = "--p" + std::to_string(depth) + "\n";
+    for (int k = 0; k < count; ++k)
+        text += boundary + "Content-Type: text/plain\nContent-Disposition: attachment; filename=f" +
+                std::to_string(k) + ".txt\n\npart " + std::to_string(k) + "\n";
+    if (depth > 0) text += boundary + "Content-Type: message/rfc822\n\n" + ManyParts(count, depth - 1);
+    return text + "--p" + std::to_string(depth) + "--\n";
+}
+
 bool RunMsgConvert(const std::vector<std::filesystem::path>& files)
 {
     if (files.empty()) return true;

@@ -33,6 +33,11 @@ Summary Summarize(GMimeMessage* message);
 std::string NormalizeText(const std::string& text);
 std::ostream& operator<<(std::ostream& out, const Summary& s);
 
+/// A message of `count` small files and, when `depth` is over 0, an attached message made
+/// the same way one level less deep. With a few hundred files the message-file writer's
+/// directory and mini stream outgrow its memory and go through temporary files.
+std::string ManyParts(int count, int depth = 1);
+
 /// Runs msgconvert over `files` (in one call, in the folder of the first, where it writes the
 /// .eml files); false when it fails.
 bool RunMsgConvert(const std::vector<std::filesystem::path>& files);
