@@ -13,12 +13,12 @@
 #include "platform/runtime/Exception.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -43,11 +43,16 @@ msgfile::MsgMessage ManyParts(std::uint32_t count)
     return message;
 }
 
+/// The peak resident memory of this program (VmHWM): unlike getrusage's figure it does not
+/// include the memory of the process this one was forked from.
 double PeakMegabytes()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
 }
 
 int Parts(std::uint32_t count, const char* out)
@@ -80,7 +85,8 @@ int Convert(const std::string& outDir, int count, char** files)
             continue;
         }
         auto parser = GObjectPtr<GMimeParser>::Adopt(g_mime_parser_new_with_stream(stream.get()));
-        auto message = GObjectPtr<GMimeMessage>::Adopt(g_mime_parser_construct_message(parser.get(), nullptr));
+        auto message =
+            GObjectPtr<GMimeMessage>::Adopt(g_mime_parser_construct_message(parser.get(), nullptr));
         if (message) {
             WriteMsgFile(message.get(), props, outDir + "/" + std::to_string(k) + ".msg");
         } else {
@@ -96,7 +102,8 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
-        if (mode == "parts" && argc == 4) return Parts(static_cast<std::uint32_t>(std::atol(argv[2])), argv[3]);
+        if (mode == "parts" && argc == 4)
+            return Parts(static_cast<std::uint32_t>(std::atol(argv[2])), argv[3]);
         if (mode == "convert" && argc >= 3) return Convert(argv[2], argc - 3, argv + 3);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());

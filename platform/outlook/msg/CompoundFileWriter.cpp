@@ -46,7 +46,8 @@ constexpr std::uint8_t kStreamType = 2;
 constexpr std::uint8_t kRootType = 5;
 constexpr std::uint8_t kBlack = 1;
 
-// Where the fields of a directory record lie that are known only after the entry is added.
+// Where fields of a directory record lie: the links, and what is known only after the entry is added.
+constexpr std::size_t kLeftField = 68;
 constexpr std::size_t kRightField = 72;
 constexpr std::size_t kChildField = 76;
 constexpr std::size_t kClassIdField = 80;
@@ -111,7 +112,8 @@ std::array<char, kEntrySize> EntryRecord(std::string_view name, std::uint8_t typ
     StoreLittleEndian(e.data() + 64, (name.size() + 1) * 2, 2);
     e[66] = static_cast<char>(type);
     e[67] = static_cast<char>(kBlack);
-    for (const std::size_t link : {std::size_t{68}, kRightField, kChildField}) StoreLittleEndian(e.data() + link, kNoEntry, 4);
+    for (const std::size_t link : {kLeftField, kRightField, kChildField})
+        StoreLittleEndian(e.data() + link, kNoEntry, 4);
     StoreLittleEndian(e.data() + kStartField, kEndOfChain, 4);
     return e;
 }
@@ -151,7 +153,7 @@ UniqueFd OpenUnnamedTemp(const std::string& path)
 /// once they outgrow it. The file is made only then, so that a small message makes none.
 class CompoundFileWriter::Spool {
 public:
-    explicit Spool(const std::string& path) : path_(path) { buffer_.reserve(kSpoolBufferSize); }
+    explicit Spool(const std::string& path) : path_(path) {}
 
     std::uint64_t Size() const { return spilled_ + buffer_.size(); }
 
@@ -165,7 +167,8 @@ public:
     void Patch(std::uint64_t at, std::string_view bytes)
     {
         if (at < spilled_) {
-            const auto inFile = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), spilled_ - at));
+            const auto inFile =
+                static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), spilled_ - at));
             PWriteAllOrThrow(file_.Get(), bytes.substr(0, inFile), at, path_);
             bytes.remove_prefix(inFile);
             at += inFile;
@@ -293,7 +296,8 @@ CompoundFileWriter::EntryId CompoundFileWriter::AddStorage(EntryId parent, std::
 void CompoundFileWriter::SetClassId(EntryId storage, const ClassId& classId)
 {
     if (storage >= entries_)
-        throw Exception("Cannot write the message file \"" + path_ + "\": no entry " + std::to_string(storage) + ".");
+        throw Exception("Cannot write the message file \"" + path_ + "\": no entry " +
+                        std::to_string(storage) + ".");
     directory_->Patch(std::uint64_t{storage} * kEntrySize + kClassIdField,
                       std::string_view(reinterpret_cast<const char*>(classId.data()), classId.size()));
 }
@@ -341,7 +345,8 @@ std::uint64_t CompoundFileWriter::EndStream()
         SetStart(stream.id, stream.start, stream.size);
     } else {
         SetStart(stream.id,
-                 stream.size == kMiniCutoff ? WriteChain(stream.head) : AddToMiniStream(stream.head), stream.size);
+                 stream.size == kMiniCutoff ? WriteChain(stream.head) : AddToMiniStream(stream.head),
+                 stream.size);
     }
     return stream.size;
 }
@@ -395,8 +400,9 @@ std::uint32_t CompoundFileWriter::WriteChain(std::string_view bytes)
 
 std::uint32_t CompoundFileWriter::WriteChain(Spool& spool)
 {
-    return WriteChainWith(spool.Size() == 0,
-                          [this, &spool] { spool.ForEachPiece([this](std::string_view piece) { Put(piece); }); });
+    return WriteChainWith(spool.Size() == 0, [this, &spool] {
+        spool.ForEachPiece([this](std::string_view piece) { Put(piece); });
+    });
 }
 
 std::uint32_t CompoundFileWriter::AddToMiniStream(std::string_view bytes)
@@ -404,7 +410,8 @@ std::uint32_t CompoundFileWriter::AddToMiniStream(std::string_view bytes)
     if (bytes.empty()) return kEndOfChain;
     const auto first = static_cast<std::uint32_t>(miniChainEnds_.size());
     mini_->Append(bytes);
-    mini_->Append(std::string_view(kZeros, (kMiniSectorSize - bytes.size() % kMiniSectorSize) % kMiniSectorSize));
+    mini_->Append(
+        std::string_view(kZeros, (kMiniSectorSize - bytes.size() % kMiniSectorSize) % kMiniSectorSize));
     const auto end = static_cast<std::uint32_t>(mini_->Size() / kMiniSectorSize);
     for (std::uint32_t sector = first; sector < end; ++sector) miniChainEnds_.push_back(sector + 1 == end);
     return first;

@@ -65,7 +65,7 @@ private:
     struct OpenStorage {
         explicit OpenStorage(EntryId storage) : id(storage) {}
         EntryId id;
-        std::string names;                  ///< the children's names one after another
+        std::string names;                    ///< the children's names one after another
         std::vector<std::uint32_t> nameEnds;  ///< where each child's name ends in `names`
         std::vector<EntryId> children;
     };
@@ -113,10 +113,10 @@ private:
     int fd_;
     std::string path_;
     std::unique_ptr<char[]> buffer_;
-    std::size_t used_ = 0;       ///< bytes of buffer_ not yet written
-    std::uint64_t flushed_ = 0;  ///< bytes of the file already written
-    std::vector<bool> chainEnds_;      ///< per sector written: whether its chain ends there
-    std::vector<bool> miniChainEnds_;  ///< the same per sector of the mini stream
+    std::size_t used_ = 0;              ///< bytes of buffer_ not yet written
+    std::uint64_t flushed_ = 0;         ///< bytes of the file already written
+    std::vector<bool> chainEnds_;       ///< per sector written: whether its chain ends there
+    std::vector<bool> miniChainEnds_;   ///< the same per sector of the mini stream
     std::unique_ptr<Spool> mini_;       ///< the mini stream
     std::unique_ptr<Spool> directory_;  ///< the directory records, in depth-first order
     EntryId entries_ = 0;               ///< how many entries there are

@@ -94,8 +94,8 @@ std::ostream& operator<<(std::ostream& out, const Summary& s)
 std::string ManyParts(int count, int depth)
 {
     std::string text = "From: ann@example.com\nTo: bob@example.com\nSubject: many " + std::to_string(depth) +
-                       "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"p" + std::to_string(depth) +
-                       "\"\n\n";
+                       "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"p" +
+                       std::to_string(depth) + "\"\n\n";
     const std::string boundary = "--p" + std::to_string(depth) + "\n";
     for (int k = 0; k < count; ++k)
         text += boundary + "Content-Type: text/plain\nContent-Disposition: attachment; filename=f" +
