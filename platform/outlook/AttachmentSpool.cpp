@@ -1,30 +1,16 @@
 #include "platform/outlook/AttachmentSpool.h"
 
-#include <fcntl.h>
-#include <glib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/outlook/Errors.h"
+#include "platform/runtime/TempFiles.h"
 
 namespace outlook {
 
 namespace {
-
-/// An unnamed file in the temporary folder: no other process can open it, and it is gone with
-/// its last descriptor, also after a kill.
-int OpenUnnamedTemp()
-{
-    const char* dir = g_get_tmp_dir();
-    const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-    std::string pattern = std::string(dir) + "/.trovanta-spool-XXXXXX";
-    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (named >= 0) ::unlink(pattern.c_str());
-    return named;
-}
 
 /// Copies all of `in` from its start to `out` at `at`; the bytes copied, -1 (errno set) on failure.
 gint64 CopyAll(int in, int out, gint64 at)
@@ -52,9 +38,9 @@ gint64 CopyAll(int in, int out, gint64 at)
 
 void AttachmentSpool::Open()
 {
-    const int fd = OpenUnnamedTemp();
-    if (fd < 0) Fail(std::string("Cannot make a temporary file for attachments: ") + std::strerror(errno));
-    spool_ = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_fs_new(fd));
+    UniqueFd fd = OpenScratchFile();
+    if (!fd) Fail(std::string("Cannot make a temporary file for attachments: ") + std::strerror(errno));
+    spool_ = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_fs_new(fd.Release()));
 }
 
 GObjectPtr<GMimeStream> AttachmentSpool::Append(int fd, const std::string& path)

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -196,4 +197,16 @@ void RemoveLeftOverTempFiles(const fs::path& dir)
         if (IsLeftOverTempFile(entry->d_name, st.st_mtime, now))
             ::unlinkat(::dirfd(handle.get()), entry->d_name, 0);
     }
+}
+
+UniqueFd OpenScratchFile()
+{
+    const char* dir = g_get_tmp_dir();
+    UniqueFd fd(::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    // A file system without unnamed files: a named one, removed at once.
+    std::string pattern = std::string(dir) + "/.trovanta-spool-XXXXXX";
+    fd.Reset(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (fd) ::unlink(pattern.c_str());
+    return fd;
 }

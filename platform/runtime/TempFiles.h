@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/FileIO.h"
+
 /// A name no other file of any process has: "<seconds>.M<microseconds>P<pid>Q<counter>.<host>",
 /// the host with "/" and ":" escaped (Maildir's unique names). Names made later sort later.
 std::string UniqueStamp();
@@ -29,3 +31,8 @@ bool IsLeftOverTempFile(std::string_view fileName, std::time_t modified, std::ti
 /// directory is looked at once a minute at most (among the last ones looked at); one that
 /// cannot be read is left alone.
 void RemoveLeftOverTempFiles(const std::filesystem::path& dir);
+
+/// A new unnamed file open for reading and writing in the temporary folder, for bytes that
+/// must not be held in memory: no other process can open it, and it is gone with its last
+/// descriptor, a kill included. -1 (errno set) on failure.
+UniqueFd OpenScratchFile();

@@ -3,9 +3,8 @@
 #include "platform/outlook/msg/MsgEncoding.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/FileIO.h"
+#include "platform/runtime/TempFiles.h"
 
-#include <fcntl.h>
-#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,17 +131,11 @@ void PWriteAllOrThrow(int fd, std::string_view bytes, std::uint64_t at, const st
     }
 }
 
-/// An unnamed file in the temporary folder: no other process can open it, and it is gone with
-/// its descriptor on every path, a crash included. `path` names the file being written in errors.
+/// A scratch file for bytes that grow with the entries; `path` names the file being written in
+/// errors.
 UniqueFd OpenUnnamedTemp(const std::string& path)
 {
-    const char* dir = g_get_tmp_dir();
-    UniqueFd fd(::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!fd && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::string pattern = std::string(dir) + "/.trovanta-spool-XXXXXX";
-        fd.Reset(::mkostemp(pattern.data(), O_CLOEXEC));
-        if (fd) ::unlink(pattern.c_str());
-    }
+    UniqueFd fd = OpenScratchFile();
     if (!fd) RaiseLastOSError(path);
     return fd;
 }
