@@ -129,8 +129,8 @@ void HostWindow::ShownFolderChanged()
 {
     if (commandBarView_->HandlerRunning()) return;
     try {
-        items_->ShowFolder(shown_);
-        client_.Host().SetExplorer(shown_, {});
+        items_->Update(shown_);
+        client_.Host().SetExplorer(shown_, items_->SelectedItems());
     } catch (const std::exception& e) {
         statusBar()->showMessage(QString::fromStdString(e.what()));
     }

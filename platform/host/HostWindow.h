@@ -3,7 +3,8 @@
 // toolbars (the add-ins put theirs there), the "Send" command and the options dialog. The
 // shown folder and the selected items are the explorer's current folder and selection.
 // The list never shows items that are gone: it is read again, and the selection cleared,
-// whenever an add-in's handler returns and whenever the shown folder changes on disk.
+// whenever an add-in's handler returns; when the shown folder changes on disk, the rows of
+// items that are gone leave and new items come in, and the other rows stay selected.
 
 #include <QMainWindow>
 #include <QTimer>
@@ -46,8 +47,8 @@ private:
     void SelectionChanged();
     /// Watches the directories of the shown folder's messages.
     void WatchShownFolder();
-    /// The shown folder changed on disk: its list is read again, unless an add-in's handler
-    /// runs (the list is read again when it returns).
+    /// The shown folder changed on disk: its list is brought up to date, unless an add-in's
+    /// handler runs (the list is read again when it returns).
     void ShownFolderChanged();
     void ShowError(const std::string& text);
 

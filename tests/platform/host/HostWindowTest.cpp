@@ -175,15 +175,18 @@ TEST_F(HostWindowTest, ACancelledOrFailedSendLeavesTheItemWhereItIs)
     EXPECT_FALSE(std::filesystem::exists(mail_ / "Sent Items"));
 }
 
-// Another program changes the shown folder: the list is read again and nothing stays selected;
-// a row taken before that change and sent now reaches no handler and leaves the store alone.
-TEST_F(HostWindowTest, AChangeOfTheShownFolderOnDiskIsReadAgainAndStaleRowsAreNotSent)
+// Another program changes the shown folder (a mail arrives, one is moved away, one is read): the
+// rows follow, the rows that stay keep their selection; a row taken before that change and sent
+// now reaches no handler and leaves the store alone.
+TEST_F(HostWindowTest, AChangeOfTheShownFolderOnDiskKeepsTheSelectionAndStaleRowsAreNotSent)
 {
     int handled = 0;
     events_->onSend = [&handled](const ComPtr<IOutlookItem>&, bool&) { ++handled; };
-    window_->Items().SelectRows(0, 0);
+    window_->Items().SelectRows(0, 1);
     const auto stale = window_->Items().SelectedItems();
     stale.front()->Move(client_->Session().GetDefaultFolder(outlook::olFolderSentMail));
+    const auto second = store_.Files("Inbox").front();
+    std::filesystem::rename(second, second.string() + "S");
     store_.Add("Inbox", test::SimpleMessage("Fourth"));
     const QDeadlineTimer deadline(10000);
     const auto shown = [this] {
@@ -195,7 +198,12 @@ TEST_F(HostWindowTest, AChangeOfTheShownFolderOnDiskIsReadAgainAndStaleRowsAreNo
     while (shown() != "Second,Third,Fourth" && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(shown(), "Second,Third,Fourth");
-    EXPECT_TRUE(window_->Items().SelectedItems().empty());
+    const auto selected = window_->Items().SelectedItems();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected.front()->Subject(), "Second");
+    ASSERT_EQ(Explorer()->Selection()->Count(), 1);
+    EXPECT_EQ(Explorer()->Selection()->Item(1)->Subject(), "Second");
+    EXPECT_FALSE(window_->Items().topLevelItem(0)->font(0).bold()) << "read by the other program";
 
     const ui::ScopedScriptedUi scripted;
     EXPECT_THROW(SendItem(*client_, stale.front()), ComError);
