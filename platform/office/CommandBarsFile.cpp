@@ -2,19 +2,43 @@
 // section per bar ("Bar1") and per control ("Bar1.Control2", a popup's controls below it:
 // "Bar1.Control2.Control1"). A face is "<width>x<height>:" and eight hex digits per pixel.
 
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "platform/com/ComError.h"
 #include "platform/office/CommandBarObjects.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/FileIO.h"
 #include "platform/runtime/IniFile.h"
+#include "platform/runtime/Profile.h"
 #include "platform/runtime/Text.h"
 
 namespace office::impl {
 namespace {
+
+/// The file's text, made in memory by the rules by which TIniFile writes.
+class BarsText {
+public:
+    void WriteString(std::string_view section, std::string_view ident, std::string_view value)
+    {
+        document_.Write(section, ident, IsValidUtf8(value) ? std::string(value) : Windows1252ToUtf8(value));
+    }
+    void WriteInteger(std::string_view section, std::string_view ident, int value)
+    {
+        document_.Write(section, ident, IntToStr(value));
+    }
+    void WriteBool(std::string_view section, std::string_view ident, bool value)
+    {
+        document_.Write(section, ident, value ? "1" : "0");
+    }
+    std::string Text() const { return document_.Text(); }
+
+private:
+    profile::Document document_;
+};
 
 std::string FaceText(const Picture& face)
 {
@@ -47,7 +71,7 @@ Picture ParseFace(const std::string& text)
     return face;
 }
 
-void WriteControl(TIniFile& ini, const std::string& section, const ControlState& s)
+void WriteControl(BarsText& ini, const std::string& section, const ControlState& s)
 {
     ini.WriteInteger(section, "Type", s.type);
     ini.WriteInteger(section, "Id", s.id);
@@ -65,7 +89,7 @@ void WriteControl(TIniFile& ini, const std::string& section, const ControlState&
     ini.WriteString(section, "Face", FaceText(s.face));
 }
 
-void WriteControls(TIniFile& ini, const std::string& parent, const ControlList& list)
+void WriteControls(BarsText& ini, const std::string& parent, const ControlList& list)
 {
     int number = 0;
     for (const auto& control : list.items) {
@@ -120,36 +144,44 @@ void ReadBars(const TIniFile& ini, const std::shared_ptr<BarsContext>& context)
     }
 }
 
+std::string CommandBarsText(const BarsContext& context)
+{
+    BarsText ini;
+    int number = 0;
+    for (const auto& bar : context.bars) {
+        if (bar->Temporary()) continue;
+        const std::string section = fmt::format("Bar{}", ++number);
+        ini.WriteString(section, "Name", bar->Name());
+        ini.WriteString(section, "NameLocal", bar->NameLocal());
+        ini.WriteInteger(section, "Position", bar->Position());
+        ini.WriteBool(section, "Visible", bar->Visible());
+        WriteControls(ini, section, *bar->ControlItems());
+    }
+    ini.WriteInteger("CommandBars", "Count", number);
+    return ini.Text();
+}
+
+/// The file's device, inode, size and time of change; "" when there is none.
+std::string VersionOf(const std::filesystem::path& file)
+{
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return {};
+    return fmt::format("{}:{}:{}:{}.{}", status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+                       status.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
-void SaveCommandBars(const BarsContext& context, const std::filesystem::path& file)
+void SaveCommandBars(const BarsContext& context, const std::filesystem::path& file, SavedCommandBars& last)
 {
-    // Written whole under a name of its own, then renamed over the file at once.
-    const std::filesystem::path fresh = file.string() + ".new";
-    std::error_code ec;
-    std::filesystem::remove(fresh, ec);
-    {
-        TIniFile ini(fresh);
-        TIniFileUpdate update(ini);
-        int number = 0;
-        for (const auto& bar : context.bars) {
-            if (bar->Temporary()) continue;
-            const std::string section = fmt::format("Bar{}", ++number);
-            ini.WriteString(section, "Name", bar->Name());
-            ini.WriteString(section, "NameLocal", bar->NameLocal());
-            ini.WriteInteger(section, "Position", bar->Position());
-            ini.WriteBool(section, "Visible", bar->Visible());
-            WriteControls(ini, section, *bar->ControlItems());
-        }
-        ini.WriteInteger("CommandBars", "Count", number);
-        update.Commit();
-    }
-    std::filesystem::rename(fresh, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(fresh, ignored);
-        throw EOSError(ec.value(), file.string());
-    }
+    std::string text = CommandBarsText(context);
+    // Add-ins change captions and texts often (progress shown on a button), and most of what
+    // changes is not kept; the file is written only when what it keeps changed.
+    if (file == last.file && text == last.text && !last.version.empty() && VersionOf(file) == last.version)
+        return;
+    last = {};
+    WriteFileAtomically(file, text);
+    last = {file, std::move(text), VersionOf(file)};
 }
 
 }  // namespace office::impl

@@ -23,7 +23,9 @@ struct ICommandBarsHost : IUnknown {
     /// renamed, a new face or text), so that the host can redraw; empty to stop.
     virtual void SetChangeListener(std::function<void()> listener) = 0;
     /// Writes every bar and control that is not temporary to `file`, replacing it at once
-    /// (a temporary file renamed over it). Raises Exception when it cannot be written.
+    /// (a temporary file renamed over it); nothing when this collection wrote just that to
+    /// `file` last and the file is still the one it wrote. Raises Exception when it cannot be
+    /// written.
     virtual void Save(const std::filesystem::path& file) = 0;
 };
 

@@ -172,13 +172,14 @@ private:
     }
 
     std::shared_ptr<BarsContext> context_;
+    SavedCommandBars saved_;
 };
 
 }  // namespace
 
 void BarsObject::Save(const std::filesystem::path& file)
 {
-    SaveCommandBars(*context_, file);
+    SaveCommandBars(*context_, file, saved_);
 }
 
 ComPtr<_CommandBars> MakeCommandBars(std::shared_ptr<BarsContext> context)

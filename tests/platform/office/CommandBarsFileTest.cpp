@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/office/CommandBarsImpl.h"
 #include "platform/runtime/Exception.h"
 #include "tests/support/TempDir.h"
@@ -98,6 +100,41 @@ TEST(CommandBarsFile, SavingReplacesTheWholeFile)
     ASSERT_EQ(loaded->Count(), 1);
     EXPECT_EQ(loaded->Item(1)->Name(), "Two");
     EXPECT_FALSE(std::filesystem::exists(dir / "bars.ini.new"));
+}
+
+// Add-ins change captions often (progress): the file is written again only when what it keeps
+// changed, or when it is no longer the file that was written.
+TEST(CommandBarsFile, SavingWritesOnlyWhenWhatIsKeptChanged)
+{
+    test::TempDir dir;
+    const auto file = dir / "bars.ini";
+    const auto inode = [&file] {
+        struct stat status {};
+        return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto bars = CreateCommandBars();
+    const auto bar = bars->Add("Trovanta");
+    const auto kept = bar->Controls()->Add(msoControlButton);
+    const auto progress =
+        bar->Controls()->Add(msoControlButton, std::nullopt, std::nullopt, std::nullopt, true);
+    const auto save = [&bars, &file] { bars.As<ICommandBarsHost>()->Save(file); };
+    save();
+    const auto written = inode();
+    progress->SetCaption("42 %");
+    save();
+    save();
+    EXPECT_EQ(inode(), written) << "a temporary control's caption is not kept";
+
+    kept->SetCaption("Start");
+    save();
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(LoadCommandBars(file)->Item(1)->Controls()->Item(1)->Caption(), "Start");
+
+    std::filesystem::remove(file);
+    save();
+    EXPECT_EQ(LoadCommandBars(file)->Count(), 1) << "a file removed meanwhile is written again";
+    bars.As<ICommandBarsHost>()->Save(dir / "other.ini");
+    EXPECT_EQ(LoadCommandBars(dir / "other.ini")->Count(), 1);
 }
 
 }  // namespace
