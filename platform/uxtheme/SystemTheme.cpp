@@ -111,7 +111,8 @@ void RenderAncestor(QWidget* ancestor, QPixmap& behind, const QRegion& source, Q
 
 /// The children of `parent` that lie beneath `above` (before it in stacking order) and show in
 /// `source` (in the parent's coordinates), drawn into `behind` over the parent: a transparent
-/// control over a picture stands on the picture, not on the bare parent.
+/// control over a picture stands on the picture, not on the bare parent. Each is drawn as it is
+/// on the screen: its background only when it fills it itself, else what lies under it shows.
 void RenderChildrenBeneath(QWidget* parent, const QObject* above, QPixmap& behind, const QRect& source)
 {
     for (QObject* object : parent->children()) {
@@ -120,9 +121,10 @@ void RenderChildrenBeneath(QWidget* parent, const QObject* above, QPixmap& behin
         if (sibling == nullptr || sibling->isWindow() || sibling->isHidden()) continue;
         const QRect overlap = sibling->geometry() & source;
         if (overlap.isEmpty()) continue;
+        QWidget::RenderFlags flags = QWidget::DrawChildren;
+        if (sibling->autoFillBackground()) flags |= QWidget::DrawWindowBackground;
         sibling->render(&behind, overlap.topLeft() - source.topLeft(),
-                        QRegion(overlap.translated(-sibling->pos())),
-                        QWidget::DrawWindowBackground | QWidget::DrawChildren);
+                        QRegion(overlap.translated(-sibling->pos())), flags);
     }
 }
 

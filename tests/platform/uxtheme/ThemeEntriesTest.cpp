@@ -268,6 +268,13 @@ TEST_F(ThemeEntriesTest, PaintsWhatLiesBehindAWindow)
     above->setPalette(blue);
     above->setAutoFillBackground(true);
     above->setGeometry(35, 0, 25, 40);
+    // A sibling beneath that does not fill its background lets what lies under it show.
+    auto* glass = new QWidget(&parent);
+    QPalette green;
+    green.setColor(QPalette::Window, Qt::green);
+    glass->setPalette(green);
+    glass->setGeometry(0, 0, 60, 40);
+    glass->stackUnder(child);
     Surface over(QSize(30, 20));
     EXPECT_EQ(DrawThemeParentBackground(child, &over.DC, nullptr), S_OK);
     const QImage seen = over.Done();
