@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "engine/OutlookTools.h"
+
 namespace {
 
 using outlook::IMAPIFolder;
@@ -60,7 +62,7 @@ private:
     {
         ComPtr<IMAPIFolder> inbox;
         try {
-            inbox = ns.GetDefaultFolder(6);
+            inbox = ns.GetDefaultFolder(outlook::olFolderInbox);
         } catch (const std::exception&) {
             inbox = nullptr;  // a store without an Inbox: the first folder is selected
         }
@@ -68,7 +70,7 @@ private:
         for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) {
             if ((*it)->parent() == nullptr) continue;
             const ComPtr<IMAPIFolder>& folder = FolderOf(*it);
-            if (inbox && folder->EntryID() == inbox->EntryID() && folder->StoreID() == inbox->StoreID()) {
+            if (inbox && IsSameFolder(folder, inbox)) {
                 tree_->setCurrentItem(*it);
                 return;
             }
