@@ -147,7 +147,6 @@ int RunEventLoop(const HostOptions& options, HostWindow& window, Session& sessio
     CommandBarView& view = window.CommandBars();
     QObject::connect(&view, &CommandBarView::BarsChanged, &window, [&session] { session.SaveToolbars(); });
     QObject::connect(&view, &CommandBarView::HandlerReturned, &quitRequest, &QuitRequest::HandlerReturned);
-    const DisplayLossWatch displayLoss([&session] { session.End(); });
     if (options.quitWhenIdle) {
         QTimer::singleShot(0, &window, [&bars] {
             ReportShownToolbars(bars);
@@ -179,8 +178,11 @@ int Run(const HostOptions& options)
     const HostSignals signalWatch([&quitRequest] { quitRequest.Request(); }, [&window] { BringUp(window); });
     AddInManager addIns(client.OfficeApplication());
     addIns.StartUp();
-    ShowStartProblems(window, toolbars, addIns);
     Session session(window, toolbars, addIns);
+    // Showing the window talks to the X server already: a display lost from here on ends the
+    // session as SIGTERM does, also before the event loop runs.
+    const DisplayLossWatch displayLoss([&session] { session.End(); });
+    ShowStartProblems(window, toolbars, addIns);
     session.SaveToolbars();
     window.show();
     return RunEventLoop(options, window, session, quitRequest, toolbars.Bars());
