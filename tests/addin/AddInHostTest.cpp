@@ -30,7 +30,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "addin/AddInResources.h"
 #include "addin/TypeLibrary.h"
@@ -78,20 +81,40 @@ bool Eventually(const std::function<bool()>& done, int milliseconds = 20000)
     return true;
 }
 
-/// The real mail client program, running in the background on the test's home and store;
-/// killed when the test leaves it running.
+/// Starts `argv` in the background with its output thrown away; -1 when it cannot start.
+pid_t SpawnQuietly(char* const argv[], std::vector<std::string> environment = {})
+{
+    const auto nameOf = [](std::string_view variable) { return variable.substr(0, variable.find('=')); };
+    const std::size_t given = environment.size();
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const auto same = [&](std::size_t i) { return nameOf(environment[i]) == nameOf(*variable); };
+        bool replaced = false;
+        for (std::size_t i = 0; i < given && !replaced; ++i) replaced = same(i);
+        if (!replaced) environment.emplace_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+/// The real mail client program, running in the background on the test's home and store,
+/// on the offscreen platform or on the X display `display`; killed when the test leaves it
+/// running.
 class HostProcess {
 public:
-    HostProcess()
+    explicit HostProcess(const std::string& display = {})
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         char* argv[] = {const_cast<char*>(TROVANTA_HOST_PATH), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, TROVANTA_HOST_PATH, &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = display.empty() ? SpawnQuietly(argv, {"QT_QPA_PLATFORM=offscreen"})
+                               : SpawnQuietly(argv, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
     }
     ~HostProcess()
     {
@@ -121,6 +144,57 @@ public:
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
+};
+
+/// A private X server (Xvfb) for as long as the object lives, unless it is ended before.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        const int writeEnd = ::fcntl(ready[1], F_DUPFD, 3);  // without close-on-exec: Xvfb writes to it
+        const std::string fd = std::to_string(writeEnd);
+        char* argv[] = {const_cast<char*>("Xvfb"),     const_cast<char*>("-displayfd"),
+                        const_cast<char*>(fd.c_str()), const_cast<char*>("-nolisten"),
+                        const_cast<char*>("tcp"),      nullptr};
+        pid_ = SpawnQuietly(argv);
+        ::close(writeEnd);
+        ::close(ready[1]);
+        Eventually([&] { return ReadNumber(ready[0]); }, 10000);
+        ::close(ready[0]);
+    }
+    ~VirtualDisplay() { End(); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    /// ":N" once the server is ready; "" when it could not start.
+    const std::string& Name() const { return name_; }
+    /// The display goes away, as when the X server ends.
+    void End()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    /// Reads what Xvfb wrote so far; true once the display number and its line end are there.
+    bool ReadNumber(int fd)
+    {
+        char buffer[16];
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0) return true;  // Xvfb ended without a display
+        if (count > 0) written_.append(buffer, static_cast<std::size_t>(count));
+        if (!written_.ends_with('\n')) return false;
+        name_ = ":" + written_.substr(0, written_.size() - 1);
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    std::string written_;
+    std::string name_;
 };
 
 class AddInHostTest : public test::ServerFixture {
@@ -274,6 +348,22 @@ TEST_F(AddInHostTest, ASecondStartEndsAndSighupShutsTheAddInDown)
     first.Signal(SIGHUP);
     EXPECT_TRUE(first.EndsCleanly());
     EXPECT_EQ(AddInValue("Trovanta"), "UserClose") << "the add-in was shut down";
+    EXPECT_TRUE(ToolbarShownAtNextStart());
+}
+
+// The X server goes away (the session ended): the client ends as on SIGTERM, its add-in shut
+// down and its toolbars kept for the next start.
+TEST_F(AddInHostTest, ALostDisplayEndsTheClientWhichShutsTheAddInDownAndKeepsItsToolbars)
+{
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    HostProcess client(display.Name());
+    ASSERT_TRUE(StartedUp());
+    display.End();
+    ASSERT_TRUE(Eventually([&client] { return client.Status().has_value(); }));
+    EXPECT_TRUE(WIFEXITED(*client.Status())) << "ended by itself, not by a signal";
+    EXPECT_EQ(AddInValue("Trovanta"), "UserClose") << "the add-in was shut down";
+    EXPECT_NE(test::ReadFile(BarsFile()).find("Name=Trovanta"), std::string::npos);
     EXPECT_TRUE(ToolbarShownAtNextStart());
 }
 
