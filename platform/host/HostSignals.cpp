@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 namespace host {
@@ -43,8 +44,11 @@ HostSignals::~HostSignals()
 
 void HostSignals::OnSignal(int signal)
 {
+    // The interrupted code may be about to read errno, which a failed write (a full pipe) sets.
+    const int interruptedErrno = errno;
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+    errno = interruptedErrno;
 }
 
 void HostSignals::Dispatch()
