@@ -3,8 +3,10 @@
 // job definition file gives when the key is missing. The registry and INI code walk these
 // lists with a visitor, so a field's name and order are spelled once.
 //
-// A visitor offers Bool, Byte, Int, Str, Date and List (name, field[, file default]) and a
-// flag `Loading`: the filter reads its lists before its dates and switches.
+// A visitor offers Bool, Byte, Int, Str, Path, Date and List (name, field[, file default]) and a
+// flag `Loading`: the filter reads its lists before its dates and switches. A Path is a folder on
+// disk, whose bytes need not be UTF-8 (a Latin-1 tree): it is stored as text through
+// EscapeInvalidUtf8 and read back through UnescapeInvalidUtf8; a Str is stored as it is.
 
 #include <concepts>
 #include <type_traits>
@@ -64,13 +66,13 @@ void Visit(V& v, R& r)
 {
     v.Bool("Active", r.Active, false);
     v.Byte("SaveFormat", r.SaveFormat, 3);
-    v.Str("DestPath", r.DestPath);
+    v.Path("DestPath", r.DestPath);
     v.Str("Mask", r.Mask);
     v.Byte("DuplicateMode", r.DuplicateMode, 0);
     v.Str("PrefixSubject", r.PrefixSubject);
     v.Bool("AlsoAttachments", r.AlsoAttachments, false);
     v.Bool("Log", r.Log, false);
-    v.Str("LogPath", r.LogPath);
+    v.Path("LogPath", r.LogPath);
 }
 
 template <class V, RecordOf<TOptions_Reimport> R>
@@ -84,7 +86,7 @@ void Visit(V& v, R& r)
 {
     v.Bool("Active", r.Active, false);
     v.Bool("RecurseMSG", r.RecurseMSG, false);
-    v.Str("DestPath", r.DestPath);
+    v.Path("DestPath", r.DestPath);
     v.Str("Mask", r.Mask);
     v.Byte("DuplicateMode", r.DuplicateMode, 0);
     v.Byte("AfterSaveMode", r.AfterSaveMode, 0);

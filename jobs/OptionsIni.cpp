@@ -36,6 +36,10 @@ struct IniLoader {
     }
     void Int(const char* name, std::int32_t& field, int def) { field = ini.ReadInteger(section, name, def); }
     void Str(const char* name, std::string& field) { field = ini.ReadString(section, name, ""); }
+    void Path(const char* name, std::string& field)
+    {
+        field = UnescapeInvalidUtf8(ini.ReadString(section, name, ""));
+    }
     void Date(const char* name, TDateTime& field) { field = IniReadDate(ini, section, name); }
     void List(const char* name, TStringList& list) { IniReadStrings(ini, section, name, list); }
 };
@@ -50,6 +54,7 @@ struct IniSaver {
     void Byte(const char* name, std::uint8_t field, int) { ini.WriteInteger(section, name, field); }
     void Int(const char* name, std::int32_t field, int) { ini.WriteInteger(section, name, field); }
     void Str(const char* name, const std::string& field) { ini.WriteString(section, name, field); }
+    void Path(const char* name, const std::string& field) { Str(name, EscapeInvalidUtf8(field)); }
     void Date(const char* name, TDateTime field) { IniWriteDate(ini, section, name, field); }
     void List(const char* name, const TStringList& list) { IniWriteStrings(ini, section, name, list); }
 };

@@ -10,6 +10,7 @@
 #include "jobs/ShortcutFolders.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Registry.h"
+#include "platform/runtime/Text.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct RegLoader {
     void Byte(const char* name, std::uint8_t& field, int) { field = static_cast<std::uint8_t>(reg.ReadInteger(name)); }
     void Int(const char* name, std::int32_t& field, int) { field = reg.ReadInteger(name); }
     void Str(const char* name, std::string& field) { field = reg.ReadString(name); }
+    void Path(const char* name, std::string& field) { field = UnescapeInvalidUtf8(reg.ReadString(name)); }
     void Date(const char* name, TDateTime& field) { field = RegReadDate(reg, name); }
     void List(const char* name, TStringList& list) { list.SetText(reg.ReadString(name)); }
 };
@@ -47,6 +49,7 @@ struct RegSaver {
     void Byte(const char* name, std::uint8_t field, int) { reg.WriteInteger(name, field); }
     void Int(const char* name, std::int32_t field, int) { reg.WriteInteger(name, field); }
     void Str(const char* name, const std::string& field) { reg.WriteString(name, field); }
+    void Path(const char* name, const std::string& field) { Str(name, EscapeInvalidUtf8(field)); }
     void Date(const char* name, TDateTime field) { RegWriteDate(reg, name, field); }
     void List(const char* name, const TStringList& list) { reg.WriteString(name, list.Text()); }
 };

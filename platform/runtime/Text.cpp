@@ -154,6 +154,73 @@ std::string ReplaceInvalidUtf8(std::string_view text, std::string_view replaceme
     return out;
 }
 
+namespace {
+
+void AppendEscapedByte(std::string& out, unsigned char byte)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out.append(kByteEscape);
+    out.push_back(digits[byte >> 4]);
+    out.push_back(digits[byte & 0xF]);
+}
+
+/// The value of a hex digit, or -1.
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+/// The byte that an escape at `pos` stands for; nothing when no escape of a byte from 0x80 up
+/// starts there (such bytes are never escaped, so a "/" cannot hide in one).
+std::optional<char> EscapedByteAt(std::string_view text, std::size_t pos)
+{
+    if (text.compare(pos, kByteEscape.size(), kByteEscape) != 0) return std::nullopt;
+    const std::size_t digits = pos + kByteEscape.size();
+    if (digits + 2 > text.size()) return std::nullopt;
+    const int high = HexDigitValue(text[digits]);
+    const int low = HexDigitValue(text[digits + 1]);
+    if (high < 8 || low < 0) return std::nullopt;
+    return static_cast<char>(high << 4 | low);
+}
+
+}  // namespace
+
+std::string EscapeInvalidUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const CodePoint cp = NextCodePoint(bytes, pos);
+        const std::string_view sequence = bytes.substr(pos, cp.length);
+        if (cp.valid && sequence != kByteEscape) {
+            out.append(sequence);
+        } else {
+            for (const char byte : sequence) AppendEscapedByte(out, static_cast<unsigned char>(byte));
+        }
+        pos += cp.length;
+    }
+    return out;
+}
+
+std::string UnescapeInvalidUtf8(std::string_view text)
+{
+    if (text.find(kByteEscape) == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (const std::optional<char> byte = EscapedByteAt(text, pos)) {
+            out.push_back(*byte);
+            pos += kByteEscape.size() + 2;
+        } else {
+            out.push_back(text[pos++]);
+        }
+    }
+    return out;
+}
+
 std::string ReplaceControlChars(std::string_view text, std::string_view kept)
 {
     std::string out;

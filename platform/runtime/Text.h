@@ -39,6 +39,19 @@ std::string RemoveInvisibleFormatChars(std::string_view text);
 /// otherwise (a name from a Latin-1 directory tree); valid text stays as it is.
 std::string ReplaceInvalidUtf8(std::string_view text, std::string_view replacement = "?");
 
+/// The character that introduces an escaped byte in EscapeInvalidUtf8: U+FDD0, a noncharacter
+/// that Unicode keeps for a program's internal use. No keyboard or input method produces it.
+inline constexpr std::string_view kByteEscape = "\xEF\xB7\x90";
+
+/// `bytes` as valid UTF-8 that UnescapeInvalidUtf8 turns back into exactly those bytes: every
+/// byte that starts no valid UTF-8 sequence, and each of the three bytes of a kByteEscape that
+/// the text holds itself, becomes kByteEscape and the byte's two upper-case hex digits. Valid
+/// UTF-8 without kByteEscape stays as it is.
+std::string EscapeInvalidUtf8(std::string_view bytes);
+/// The bytes of EscapeInvalidUtf8's text: kByteEscape and two hex digits of a byte from 0x80 up
+/// give that byte; every other character, a kByteEscape without them included, stays.
+std::string UnescapeInvalidUtf8(std::string_view text);
+
 /// Text safe to show on a terminal or to write to a log: every control character (C0, DEL and
 /// the C1 range U+0080 to U+009F, which terminals may read as escapes) except those in `kept`,
 /// every IsInvisibleFormatChar and every byte that starts no valid UTF-8 sequence becomes "?";

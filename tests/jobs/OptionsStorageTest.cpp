@@ -7,6 +7,7 @@
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/IniFile.h"
 #include "platform/runtime/Registry.h"
+#include "platform/runtime/Text.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -188,14 +189,15 @@ TEST_F(OptionsStorage, JobFileKeepsOtherSectionsAndWritesPartsInOrder)
 TEST_F(OptionsStorage, WindowsJobFileLoads)
 {
     // Written as the Windows program writes it: Windows-1252, CR LF.
-    test::WriteFile(JobFile(),
-                    "[Source]\r\nSource=1\r\nEntry=0000ABCD\r\nStore=4D61696C626F78\r\n"
-                    "FullName=Mailbox \\ Inbox \\ B\xFC"
-                    "cher\r\nInclSubFolders=1\r\n"
-                    "[Filter]\r\nActive=1\r\nDateFrom=20240105\r\nDateTo=\r\nHasAtt=1\r\nHasNoAtt=0\r\n"
-                    "SenderInclCount=2\r\nSenderIncl1=*@m\xFCller.de\r\nSenderIncl2=*\x80*\r\n"
-                    "[ExportEmails]\r\nActive=1\r\nSaveFormat=2\r\nDestPath=C:\\Export\r\nMask=[Y]\\[B]\r\n"
-                    "[ReadUnread]\r\nMode=1\r\n");
+    test::WriteFile(
+        JobFile(),
+        "[Source]\r\nSource=1\r\nEntry=0000ABCD\r\nStore=4D61696C626F78\r\n"
+        "FullName=Mailbox \\ Inbox \\ B\xFC"
+        "cher\r\nInclSubFolders=1\r\n"
+        "[Filter]\r\nActive=1\r\nDateFrom=20240105\r\nDateTo=\r\nHasAtt=1\r\nHasNoAtt=0\r\n"
+        "SenderInclCount=2\r\nSenderIncl1=*@m\xFCller.de\r\nSenderIncl2=*\x80*\r\n"
+        "[ExportEmails]\r\nActive=1\r\nSaveFormat=2\r\nDestPath=C:\\Export\\M\xFCller\r\nMask=[Y]\\[B]\r\n"
+        "[ReadUnread]\r\nMode=1\r\n");
     TManualOptions job;
     job.LoadFromFile(JobFile());
     EXPECT_EQ(job.Source().Source, 1);
@@ -207,8 +209,42 @@ TEST_F(OptionsStorage, WindowsJobFileLoads)
     EXPECT_FALSE(job.Filter().HasNoAtt);
     EXPECT_EQ(Items(job.Filter().SenderIncl()), (std::vector<std::string>{"*@müller.de", "*€*"}));
     EXPECT_EQ(job.ExportEmails().SaveFormat, 2);
+    EXPECT_EQ(job.ExportEmails().DestPath, "C:\\Export\\Müller");
     EXPECT_EQ(job.ExportEmails().Mask, "[Y]\\[B]");
     EXPECT_EQ(job.ReadUnread().Mode, 1);
+}
+
+TEST_F(OptionsStorage, FolderNamesThatAreNoUtf8KeepTheirBytesInJobFilesAndTheRegistry)
+{
+    const std::string esc = "\xEF\xB7\x90";  // U+FDD0, the escape of a byte
+    TManualOptions job;
+    job.ExportEmails().DestPath = "/home/u/Archiv/M\xFCller";
+    job.ExportEmails().LogPath = "/home/u/Logs/" + esc + "E9";  // valid, but holds the escape itself
+    job.SaveAttachments().DestPath = "/home/u/\xE9t\xE9";
+    job.ExportEmails().PrefixSubject = "Gr\xFC\xDF:";  // no path: read as Windows-1252, as always
+    job.SaveToFile(JobFile());
+    const std::string file = test::ReadFile(JobFile());
+    EXPECT_TRUE(IsValidUtf8(file));
+    EXPECT_NE(file.find("\r\nDestPath=/home/u/Archiv/M" + esc + "FCller\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\nLogPath=/home/u/Logs/" + esc + "EF" + esc + "B7" + esc + "90E9\r\n"),
+              std::string::npos);
+    EXPECT_NE(file.find("\r\nPrefixSubject=Grüß:\r\n"), std::string::npos);
+    job.SaveToRegistry(reg, kJobKey);
+    const std::string hive = test::ReadFile(dir / "HKEY_CURRENT_USER.reg");
+    EXPECT_TRUE(IsValidUtf8(hive));
+    EXPECT_NE(hive.find("\r\n\"DestPath\"=\"/home/u/" + esc + "E9t" + esc + "E9\"\r\n"), std::string::npos)
+        << hive;
+
+    TManualOptions fromFile;
+    fromFile.LoadFromFile(JobFile());
+    TManualOptions fromRegistry;
+    fromRegistry.LoadFromRegistry(reg, kJobKey);
+    for (const TManualOptions* loaded : {&fromFile, &fromRegistry}) {
+        EXPECT_EQ(loaded->ExportEmails().DestPath, job.ExportEmails().DestPath);
+        EXPECT_EQ(loaded->ExportEmails().LogPath, job.ExportEmails().LogPath);
+        EXPECT_EQ(loaded->SaveAttachments().DestPath, job.SaveAttachments().DestPath);
+    }
+    EXPECT_EQ(fromFile.ExportEmails().PrefixSubject, "Grüß:");
 }
 
 TEST_F(OptionsStorage, MissingKeysGiveFileDefaultsNotClearDefaults)

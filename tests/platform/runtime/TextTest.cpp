@@ -156,6 +156,27 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeRow{"M\xE4rz \x80 \x93x\x94 \x81",
                               "M\xC3\xA4rz \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D \xC2\x81"}));
 
+TEST(Text, BytesThatAreNoUtf8EscapeAsValidUtf8AndComeBack)
+{
+    const std::string esc = "\xEF\xB7\x90";  // U+FDD0
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"/home/u/Archiv/M\xFCller", "/home/u/Archiv/M" + esc + "FCller"},
+        {"caf\xC3\xA9 \xE2\x82 \xFF", "caf\xC3\xA9 " + esc + "E2" + esc + "82 " + esc + "FF"},
+        {"/a/" + esc + "FC", "/a/" + esc + "EF" + esc + "B7" + esc + "90FC"},  // the escape itself
+        {"C:\\Export\\M\xC3\xBCller \\xFC %FC", "C:\\Export\\M\xC3\xBCller \\xFC %FC"},
+        {"", ""}};
+    for (const auto& [bytes, stored] : rows) {
+        EXPECT_EQ(EscapeInvalidUtf8(bytes), stored);
+        EXPECT_TRUE(IsValidUtf8(stored)) << stored;
+        EXPECT_EQ(UnescapeInvalidUtf8(stored), bytes);
+    }
+    // Text stored before keeps its meaning: an escape without two hex digits of a byte from
+    // 0x80 up is no escape (so no "/" or NUL hides in one); lower-case digits are read too.
+    for (const std::string& kept : {esc, esc + "F", esc + "2F", esc + "00", esc + "G0", "a" + esc + "7F"})
+        EXPECT_EQ(UnescapeInvalidUtf8(kept), kept);
+    EXPECT_EQ(UnescapeInvalidUtf8(esc + "fc" + esc + esc + "E9"), "\xFC" + esc + "\xE9");
+}
+
 TEST(Text, Utf16RoundTrip)
 {
     const std::string text = "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80";
