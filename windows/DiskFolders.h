@@ -8,6 +8,14 @@ class QLineEdit;
 class QWidget;
 class TJamBrowseForFolder;
 
+/// Puts the folder `Path` into `Field`: shown with "?" for each byte that is no UTF-8 (a Latin-1
+/// directory name), while the field keeps the bytes themselves for FolderFieldText.
+void SetFolderField(QLineEdit* Field, const std::string& Path);
+
+/// The folder of a field: the bytes SetFolderField gave it while the text shown is unchanged,
+/// else the text as typed.
+std::string FolderFieldText(const QLineEdit* Field);
+
 /// The full path of a folder field's text: relative to the current folder, "." and ".."
 /// resolved. (Drive letters and mapped network drives do not exist on this platform, so
 /// there is no drive to replace by its network name.)

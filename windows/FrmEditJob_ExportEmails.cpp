@@ -96,11 +96,11 @@ void TFormEditJob_ExportEmails::OptionsToControls()
 {
     SetComboIndex(ComboSaveFormat, OptionsCopy.SaveFormat);
     SetComboIndex(ComboDuplicateMode, OptionsCopy.DuplicateMode);
-    EditDestPath->setText(Q(OptionsCopy.DestPath));
+    SetFolderField(EditDestPath, OptionsCopy.DestPath);
     EditMask->setText(Q(OptionsCopy.Mask));
     CheckAlsoAttachments->setChecked(OptionsCopy.AlsoAttachments);
     CheckLog->setChecked(OptionsCopy.Log);
-    EditLogPath->setText(Q(OptionsCopy.LogPath));
+    SetFolderField(EditLogPath, OptionsCopy.LogPath);
     EditPrefixSubject->setText(Q(OptionsCopy.PrefixSubject));
 }
 
@@ -118,12 +118,12 @@ void TFormEditJob_ExportEmails::CheckLogClick()
 void TFormEditJob_ExportEmails::ControlsToOptions()
 {
     OptionsCopy.SaveFormat = static_cast<std::uint8_t>(ComboSaveFormat->currentIndex());
-    OptionsCopy.DestPath = Trim(Text(EditDestPath));
+    OptionsCopy.DestPath = Trim(FolderFieldText(EditDestPath));
     OptionsCopy.Mask = Trim(Text(EditMask));
     OptionsCopy.DuplicateMode = static_cast<std::uint8_t>(ComboDuplicateMode->currentIndex());
     OptionsCopy.AlsoAttachments = CheckAlsoAttachments->isChecked();
     OptionsCopy.Log = CheckLog->isChecked();
-    OptionsCopy.LogPath = Trim(Text(EditLogPath));
+    OptionsCopy.LogPath = Trim(FolderFieldText(EditLogPath));
     // Blanks before and after the prefix are part of it.
     OptionsCopy.PrefixSubject = Text(EditPrefixSubject);
 }

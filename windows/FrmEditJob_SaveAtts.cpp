@@ -123,7 +123,7 @@ void TFormEditJob_SaveAtts::OptionsToControls()
     ListToMemo(OptionsCopy.AttIncl(), MemoAttInclude);
     ListToMemo(OptionsCopy.AttExcl(), MemoAttExclude);
     CheckRecurseMSG->setChecked(OptionsCopy.RecurseMSG);
-    EditDestPath->setText(Q(OptionsCopy.DestPath));
+    SetFolderField(EditDestPath, OptionsCopy.DestPath);
     EditMask->setText(Q(OptionsCopy.Mask));
     SetComboIndex(ComboDuplicateMode, OptionsCopy.DuplicateMode);
     SetComboIndex(ComboAfterSaveMode, OptionsCopy.AfterSaveMode);
@@ -140,7 +140,7 @@ void TFormEditJob_SaveAtts::CheckSaveOnlyIfSizeClick()
 
 void TFormEditJob_SaveAtts::ControlsToOptions()
 {
-    OptionsCopy.DestPath = Trim(Text(EditDestPath));
+    OptionsCopy.DestPath = Trim(FolderFieldText(EditDestPath));
     OptionsCopy.Mask = Trim(Text(EditMask));
     OptionsCopy.DuplicateMode = static_cast<std::uint8_t>(ComboDuplicateMode->currentIndex());
     MemoToList(MemoAttInclude, OptionsCopy.AttIncl());

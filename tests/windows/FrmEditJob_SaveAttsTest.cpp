@@ -243,6 +243,37 @@ TEST_F(SaveAttsEditor, BrowsingStartsAtTheFieldsFolderAndAVirtualChoiceEmptiesTh
     EXPECT_EQ(field.text(), "/home/user/attachments");
 }
 
+TEST_F(SaveAttsEditor, AFolderWhoseNameIsNoUtf8ShowsQuestionMarksAndKeepsItsBytesUntilTypedOver)
+{
+    const fs::path latin1 = home_.Path() / "M\xFCller";  // "Müller" in ISO 8859-1
+    fs::create_directories(latin1);
+    const std::string shown = (home_.Path() / "M?ller").string();
+    ASSERT_TRUE(Edit([&](TFormEditJob_SaveAtts& w) {
+        WhenModal<TJamBrowseDialog>([&](TJamBrowseDialog& b) {
+            ASSERT_TRUE(b.SelectItem(*PathToPidl(std::nullopt, latin1.string())));
+            Click(b, "ButtonOK");
+        });
+        Click(w, "ButtonBrowseDestPath");
+        EXPECT_EQ(GetText(w, "EditDestPath"), shown);
+        Click(w, "ButtonOK");
+    }));
+    EXPECT_EQ(record.DestPath, latin1.string());
+    // Shown again, the field starts the dialog at that very folder, and unedited keeps its bytes.
+    ASSERT_TRUE(Edit([&](TFormEditJob_SaveAtts& w) {
+        EXPECT_EQ(GetText(w, "EditDestPath"), shown);
+        WhenModal<TJamBrowseDialog>([](TJamBrowseDialog& b) { Click(b, "ButtonOK"); });
+        Click(w, "ButtonBrowseDestPath");
+        Click(w, "ButtonOK");
+    }));
+    EXPECT_EQ(record.DestPath, latin1.string());
+    EXPECT_TRUE(user_->Messages.empty());
+    ASSERT_TRUE(Edit([&](TFormEditJob_SaveAtts& w) {
+        SetText(w, "EditDestPath", home_.Path().string());
+        Click(w, "ButtonOK");
+    }));
+    EXPECT_EQ(record.DestPath, home_.Path().string());
+}
+
 TEST_F(SaveAttsEditor, PlaceholderButtonsAppendWithoutFocusAndReplaceTheSelectionWithIt)
 {
     ASSERT_TRUE(Edit([&](TFormEditJob_SaveAtts& w) {
