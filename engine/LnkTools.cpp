@@ -60,7 +60,8 @@ void CreateFolder(const std::string& dir)
 shell::ShellLinkData LinkFor(const std::string& target, const std::string& description)
 {
     shell::ShellLinkData link;
-    link.targetPath = target;
+    // A link holds text: the bytes of a name that is no UTF-8 (a Latin-1 folder) go escaped.
+    link.targetPath = EscapeInvalidUtf8(target);
     link.description = description;
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
@@ -140,8 +141,9 @@ std::string ReadShortcutTarget(const std::string& LinkFile)
 {
     try {
         const auto link = shell::ReadShellLink(ReadLinkBytes(LinkFile));
-        if (!link || Utf8Length(link->targetPath) > kMaxPath) return {};
-        return link->targetPath;
+        if (!link) return {};
+        std::string target = UnescapeInvalidUtf8(link->targetPath);
+        return Utf8Length(target) > kMaxPath ? std::string() : target;
     } catch (...) {
         return {};
     }

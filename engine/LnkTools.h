@@ -25,7 +25,8 @@ std::string ShortcutFolder();
 std::string CreateShortcut(const std::string& Target, const std::string& FileName);
 
 /// The target path stored in a shell link file (at most 260 characters), or "" when the
-/// file cannot be read, is no shell link or holds no path. Never raises.
+/// file cannot be read, is no shell link or holds no path. Never raises. The bytes of a path
+/// that is no UTF-8 are stored escaped (EscapeInvalidUtf8) and come back as they were.
 std::string ReadShortcutTarget(const std::string& LinkFile);
 
 /// The description stored in a shell link file (the original name of the file that the

@@ -12,6 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "jobs/Options.h"
+#include "platform/runtime/Registry.h"
 #include "platform/shell/ShellLink.h"
 #include "tests/batch/QelbatProcess.h"
 
@@ -313,6 +315,39 @@ TEST_F(QelbatTest, ReimportPutsBackShortcutsOfAnEarlierJobFileButNotAStrangers)
     EXPECT_NE(store.find("invoice-pdf.qel"), std::string::npos) << "the stranger's shortcut stays";
     EXPECT_EQ(store.find("VE9QIFNFQ1JFVC"), std::string::npos) << "the private file stays out";
     EXPECT_EQ(store.find("TOP SECRET"), std::string::npos);
+}
+
+TEST_F(QelbatTest, AJobSavedWithFoldersWhoseNamesAreNoUtf8WritesIntoThoseVeryFolders)
+{
+    // A Latin-1 tree: "Müller" and "Anhänge" in ISO 8859-1 bytes. The job goes through the
+    // registry and a job file, as the editors store it.
+    const fs::path exported = box.Work() / "Archiv" / "M\xFCller";
+    const fs::path saved = box.Work() / "Archiv" / "Anh\xE4nge";
+    fs::create_directories(exported);
+    fs::create_directories(saved);
+    TManualOptions job;
+    job.Source() = {1, test::HexId("Inbox"), test::HexId("Mailbox"), "Mailbox \\ Inbox", false};
+    job.ExportEmails() = {true, 3, exported.string(), "[B]", 0, "", false, false, ""};
+    job.SaveAttachments().Active = true;
+    job.SaveAttachments().DestPath = saved.string();
+    job.SaveAttachments().Mask = "[FE]";
+    job.SaveAttachments().AfterSaveMode = 1;
+    TRegistry reg(box.Home());
+    job.SaveToRegistry(reg, std::string(RegKeyAdHoc));
+    TManualOptions reloaded;
+    reloaded.LoadFromRegistry(reg, std::string(RegKeyAdHoc));
+    const std::string jobFile = (box.Work() / "latin1.qef").string();
+    reloaded.SaveToFile(jobFile);
+
+    const test::ProcessResult r = box.Run({jobFile, "/quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(exported / "Report.eml"));
+    EXPECT_TRUE(fs::exists(exported / "Hello.eml"));
+    EXPECT_EQ(test::ReadFile(saved / "notes.txt"), "first line");
+    // The shortcut left in the e-mail leads back to that folder: the reimport trusts it.
+    const test::ProcessResult back =
+        box.Run({WriteJob(SourceSection() + "[Reimport]\nActive=1\n"), "/quiet"});
+    EXPECT_NE(back.out.find("Attachments reimported: 1 "), std::string::npos) << back.out << back.err;
 }
 
 TEST(QelbatDurability, SavedFilesAndTheirFoldersReachTheDiskBeforeTheMessageLosesTheAttachment)
