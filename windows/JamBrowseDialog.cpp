@@ -17,10 +17,11 @@
 #include <filesystem>
 #include <vector>
 
-#include <fcntl.h>
-#include <stdio.h>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/FileIO.h"
 #include "platform/runtime/Text.h"
 #include "platform/shell/KnownFolders.h"
 #include "windows/SlotGuard.h"
@@ -83,17 +84,29 @@ bool IsDotName(const QTreeWidgetItem* item)
 }
 
 /// Makes a new folder "New Folder" (then "New Folder (2)" and on) in `folder`, never taking a
-/// name that exists; its name.
+/// name that exists; its name. A failure names the folder and the system's reason.
 std::string MakeFreeFolder(const std::string& folder)
 {
+    std::error_code error;
     for (int number = 1; number <= kMaxNewFolders; ++number) {
         std::string name = "New Folder";
         if (number > 1) name += " (" + std::to_string(number) + ")";
-        std::error_code error;
+        error.clear();
         if (fs::create_directory(folder + "/" + name, error)) return name;
-        if (error && error != std::errc::file_exists) break;
+        if (!error) error = std::make_error_code(std::errc::file_exists);  // a file of that name
+        if (error != std::errc::file_exists) break;
     }
-    throw Exception("Cannot create the directory " + folder + "/New Folder.");
+    throw Exception("Cannot create the directory " + ReplaceInvalidUtf8(folder) + "/New Folder (" +
+                    error.message() + ").");
+}
+
+/// Renames the entry `path` to `name` in the same folder, never replacing another entry: 0, or
+/// the reason it failed (errno).
+int RenameEntry(const std::string& path, const std::string& name)
+{
+    // A plain name only: no path of its own, nothing that climbs out of the folder.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return EINVAL;
+    return RenameNoReplace(path, fs::path(path).parent_path() / name) ? 0 : errno;
 }
 
 bool IsDesktop(const TItemIdList& list)
@@ -420,12 +433,12 @@ void TJamBrowseDialog::ItemRenamed(QTreeWidgetItem* item)
     const std::string oldName = fs::path(path).filename().string();
     if (name == oldName) return;
     const std::string renamed = fs::path(path).parent_path().string() + "/" + name;
-    // The new name must be a plain name that no other entry has; it never replaces one.
-    const bool plain = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-    if (!plain || ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) != 0) {
+    if (const int error = RenameEntry(path, name); error != 0) {
         const QSignalBlocker quiet(FTreeView);
         item->setText(0, ToQt(oldName));
-        Guarded(this, [&] { throw Exception("Cannot rename " + oldName + " to " + name + "."); });
+        const std::string message = "Cannot rename " + ReplaceInvalidUtf8(oldName) + " to " + name + " (" +
+                                    std::strerror(error) + ").";
+        Guarded(this, [&] { throw Exception(message); });
         return;
     }
     const QSignalBlocker quiet(FTreeView);

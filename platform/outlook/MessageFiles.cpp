@@ -472,13 +472,7 @@ bool FinishCutShortMove(const fs::path& from, const fs::path& to)
 
 MoveResult MoveFileNoReplace(const fs::path& from, const fs::path& tmpDir, const fs::path& to)
 {
-    // One call where the file system knows a rename that does not replace; else a look first.
-    int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        if (NameExists(to)) return MoveResult::targetTaken;
-        result = ::rename(from.c_str(), to.c_str());
-    }
-    if (result == 0) return MoveResult::moved;
+    if (RenameNoReplace(from, to)) return MoveResult::moved;
     if (errno == EEXIST) return MoveResult::targetTaken;
     if (errno == ENOENT) return MoveResult::missing;
     if (errno != EXDEV) Fail("Cannot move \"" + from.string() + "\": " + std::strerror(errno));

@@ -75,6 +75,12 @@ inline mode_t ModeForWriting(const std::filesystem::path& path)
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
                          mode_t newFileMode = NewFileMode(), bool durable = true);
 
+/// Renames `from` to `to` only when no entry of that name exists, never replacing one: true when
+/// renamed; else false with errno set (EEXIST when the name is taken). On a file system that
+/// does not know a rename refusing to replace (EINVAL, or ENOSYS from an older kernel) the name
+/// is looked at first and then renamed.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 /// Flushes the entries of `folder` (files made, renamed or removed in it) to disk; false when
 /// the folder cannot be opened or flushed.
 bool SyncFolder(const std::filesystem::path& folder);

@@ -13,6 +13,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <linux/capability.h>
+#include <stdio.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,6 +31,50 @@
 #include "windows/JAMDialogs.h"
 
 namespace {
+
+/// While set, a rename that must not replace fails with EINVAL, as on a file system that does
+/// not know the flag.
+bool g_noReplaceUnknown = false;
+
+}  // namespace
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
+{
+    if (g_noReplaceUnknown && (flags & RENAME_NOREPLACE) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
+
+namespace {
+
+/// While it lives, the file modes hold for root too: its override of them is off for this
+/// thread. Another user needs nothing.
+class FileModesHold {
+public:
+    FileModesHold()
+    {
+        if (::geteuid() != 0) return;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~FileModesHold()
+    {
+        if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    FileModesHold(const FileModesHold&) = delete;
+    FileModesHold& operator=(const FileModesHold&) = delete;
+
+    bool Holds() const { return ::geteuid() != 0 || dropped_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
 
 using Chain = std::vector<std::string>;
 
@@ -261,6 +311,8 @@ TEST_F(BrowseDialog, MakeNewFolderMakesAFreeNameInTheSelectedFolderAndTakesTheTy
         // The name typed over it renames the folder; a name taken by another is refused.
         Tree(dialog)->currentItem()->setText(0, "Letters");
         EXPECT_EQ(Selected(dialog), (Chain{"Desktop", "Dokumente", "New Folder (2)"}));
+        ASSERT_EQ(user->Messages.size(), 1u);
+        EXPECT_EQ(user->Messages[0].Text, "Cannot rename New Folder (2) to Letters (File exists).");
         Tree(dialog)->currentItem()->setText(0, "Invoices 2024");
         EXPECT_EQ(Selected(dialog), (Chain{"Desktop", "Dokumente", "Invoices 2024"}));
         test::ClickButton(dialog, "ButtonOK");
@@ -275,6 +327,41 @@ TEST_F(BrowseDialog, MakeNewFolderMakesAFreeNameInTheSelectedFolderAndTakesTheTy
         EXPECT_EQ(dialog->findChild<QPushButton*>("ButtonNewFolder"), nullptr);
         test::ClickButton(dialog, "ButtonCancel");
     });
+}
+
+TEST_F(BrowseDialog, FolderErrorsSayWhyAndARenameWorksWhereTheFileSystemCannotRefuseToReplace)
+{
+    namespace fs = std::filesystem;
+    const std::string documents = Home() + "/Dokumente";
+    Browse.SetPath(documents);
+    g_noReplaceUnknown = true;
+    Run([&](QWidget* dialog) {
+        test::ClickButton(dialog, "ButtonNewFolder");
+        Tree(dialog)->currentItem()->setText(0, "Letters");  // taken: looked at first
+        Tree(dialog)->currentItem()->setText(0, "Invoices");
+        EXPECT_EQ(Selected(dialog), (Chain{"Desktop", "Dokumente", "Invoices"}));
+        g_noReplaceUnknown = false;
+
+        // A folder that may not be written: neither a rename nor a new folder in it.
+        fs::permissions(documents, fs::perms::owner_read | fs::perms::owner_exec);
+        const FileModesHold modes;
+        if (modes.Holds()) {
+            Tree(dialog)->currentItem()->setText(0, "Bills 2024");
+            EXPECT_EQ(Selected(dialog), (Chain{"Desktop", "Dokumente", "Invoices"}));
+            Tree(dialog)->setCurrentItem(Open(dialog, {"Desktop", "Dokumente"}));
+            test::ClickButton(dialog, "ButtonNewFolder");
+        }
+        test::ClickButton(dialog, "ButtonCancel");
+    });
+    fs::permissions(documents, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_directory(documents + "/Invoices"));
+    EXPECT_TRUE(fs::is_directory(documents + "/Letters"));
+    ASSERT_GE(user->Messages.size(), 1u);
+    EXPECT_EQ(user->Messages[0].Text, "Cannot rename New Folder to Letters (File exists).");
+    ASSERT_EQ(user->Messages.size(), 3u) << "the file modes could not be made to hold";
+    EXPECT_EQ(user->Messages[1].Text, "Cannot rename Invoices to Bills 2024 (Permission denied).");
+    EXPECT_EQ(user->Messages[2].Text,
+              "Cannot create the directory " + documents + "/New Folder (Permission denied).");
 }
 
 TEST_F(BrowseDialog, HiddenFoldersShowWhenAskedForByTheBoxOrCtrlH)
