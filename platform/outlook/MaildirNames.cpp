@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/runtime/TempFiles.h"
+#include "platform/runtime/Text.h"
 
 namespace outlook {
 
@@ -38,24 +39,6 @@ int FlagBit(char flag)
 }
 
 char FlagLetter(int bit) { return static_cast<char>(bit < 26 ? 'A' + bit : 'a' + (bit - 26)); }
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-/// The byte written as two hex digits at `at`; nullopt when there are no two hex digits there.
-std::optional<char> EscapedByteAt(std::string_view text, std::size_t at)
-{
-    if (at + 1 >= text.size()) return std::nullopt;
-    const int hi = HexValue(text[at]);
-    const int lo = HexValue(text[at + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    return static_cast<char>(hi * 16 + lo);
-}
 
 void AppendEscaped(std::string& out, char c)
 {
@@ -173,7 +156,7 @@ std::string DecodeFolderName(std::string_view encoded)
 {
     std::string out;
     for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const auto byte = encoded[i] == '%' ? EscapedByteAt(encoded, i + 1) : std::nullopt;
+        const auto byte = encoded[i] == '%' ? HexByteAt(encoded, i + 1) : std::nullopt;
         out += byte.value_or(encoded[i]);
         if (byte) i += 2;
     }
@@ -209,7 +192,7 @@ std::string DecodePlusPlusName(std::string_view escaped)
             ++i;
             continue;
         }
-        const auto byte = c == '\\' || c == '%' ? EscapedByteAt(escaped, i + 1) : std::nullopt;
+        const auto byte = c == '\\' || c == '%' ? HexByteAt(escaped, i + 1) : std::nullopt;
         out += byte.value_or(c);
         if (byte) i += 2;
     }
@@ -233,10 +216,9 @@ std::optional<std::string> HexDecode(std::string_view hex)
     if (hex.size() % 2 != 0) return std::nullopt;
     std::string out;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexValue(hex[i]);
-        const int lo = HexValue(hex[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
+        const std::optional<char> byte = HexByteAt(hex, i);
+        if (!byte) return std::nullopt;
+        out += *byte;
     }
     return out;
 }

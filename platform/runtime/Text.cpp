@@ -178,15 +178,21 @@ int HexDigitValue(char c)
 std::optional<char> EscapedByteAt(std::string_view text, std::size_t pos)
 {
     if (text.compare(pos, kByteEscape.size(), kByteEscape) != 0) return std::nullopt;
-    const std::size_t digits = pos + kByteEscape.size();
-    if (digits + 2 > text.size()) return std::nullopt;
-    const int high = HexDigitValue(text[digits]);
-    const int low = HexDigitValue(text[digits + 1]);
-    if (high < 8 || low < 0) return std::nullopt;
-    return static_cast<char>(high << 4 | low);
+    const std::optional<char> byte = HexByteAt(text, pos + kByteEscape.size());
+    if (!byte || static_cast<unsigned char>(*byte) < 0x80) return std::nullopt;
+    return byte;
 }
 
 }  // namespace
+
+std::optional<char> HexByteAt(std::string_view text, std::size_t at)
+{
+    if (at >= text.size() || text.size() - at < 2) return std::nullopt;
+    const int high = HexDigitValue(text[at]);
+    const int low = HexDigitValue(text[at + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    return static_cast<char>(high << 4 | low);
+}
 
 std::string EscapeInvalidUtf8(std::string_view bytes)
 {

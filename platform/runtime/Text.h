@@ -39,6 +39,10 @@ std::string RemoveInvisibleFormatChars(std::string_view text);
 /// otherwise (a name from a Latin-1 directory tree); valid text stays as it is.
 std::string ReplaceInvalidUtf8(std::string_view text, std::string_view replacement = "?");
 
+/// The byte written as two hex digits (of either case) at `at` of `text`; nothing when there
+/// are no two hex digits there.
+std::optional<char> HexByteAt(std::string_view text, std::size_t at);
+
 /// The character that introduces an escaped byte in EscapeInvalidUtf8: U+FDD0, a noncharacter
 /// that Unicode keeps for a program's internal use. No keyboard or input method produces it.
 inline constexpr std::string_view kByteEscape = "\xEF\xB7\x90";
