@@ -121,10 +121,10 @@ void RenderChildrenBeneath(QWidget* parent, const QObject* above, QPixmap& behin
         if (sibling == nullptr || sibling->isWindow() || sibling->isHidden()) continue;
         const QRect overlap = sibling->geometry() & source;
         if (overlap.isEmpty()) continue;
-        QWidget::RenderFlags flags = QWidget::DrawChildren;
-        if (sibling->autoFillBackground()) flags |= QWidget::DrawWindowBackground;
+        // Without DrawWindowBackground a widget fills its background only where it does so on
+        // the screen (autoFillBackground).
         sibling->render(&behind, overlap.topLeft() - source.topLeft(),
-                        QRegion(overlap.translated(-sibling->pos())), flags);
+                        QRegion(overlap.translated(-sibling->pos())), QWidget::DrawChildren);
     }
 }
 
