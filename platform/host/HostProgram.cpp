@@ -115,13 +115,16 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    /// Writes the toolbars; a failure is told, never fatal.
+    /// Writes the toolbars; a failure is told, never fatal. A failure that stays (a full disk,
+    /// a file made read-only) is told once, not again at every caption an add-in shows.
     void SaveToolbars()
     {
-        if (const std::string problem = toolbars_.Save(addIns_); !problem.empty()) {
+        std::string problem = toolbars_.Save(addIns_);
+        if (!problem.empty() && problem != lastProblem_) {
             std::cerr << "trovanta-host: " << problem << '\n';
             window_.statusBar()->showMessage(QString::fromStdString(problem));
         }
+        lastProblem_ = std::move(problem);
     }
     /// Shuts the add-ins down and saves the toolbars; once.
     void End()
@@ -138,6 +141,7 @@ private:
     HostWindow& window_;
     SavedToolbars& toolbars_;
     AddInManager& addIns_;
+    std::string lastProblem_;  // the failure of the last save, told already
     bool ended_ = false;
 };
 

@@ -167,16 +167,9 @@ private:
 /// A new, empty collection over `context`.
 ComPtr<_CommandBars> MakeCommandBars(std::shared_ptr<BarsContext> context);
 
-/// What a collection last wrote to its file.
-struct SavedCommandBars {
-    std::filesystem::path file;
-    std::string text;
-    std::string version;  ///< the written file's identity and time, to see whether it is still there
-};
-
-/// Writes the bars and controls of `context` that are not temporary to `file`, unless `last`
-/// tells that the file already holds just that; `last` then tells what was written.
-void SaveCommandBars(const BarsContext& context, const std::filesystem::path& file, SavedCommandBars& last);
+/// Writes the bars and controls of `context` that are not temporary to `file`, unless the file
+/// already holds just that.
+void SaveCommandBars(const BarsContext& context, const std::filesystem::path& file);
 
 /// Adds a control to `list` (at 1-based `before`, appended when none) and tells the listener.
 ComPtr<ControlObject> AddControl(const ControlListPtr& list, ControlState state, std::optional<int> before);

@@ -24,7 +24,7 @@ class BarsText {
 public:
     void WriteString(std::string_view section, std::string_view ident, std::string_view value)
     {
-        document_.Write(section, ident, IsValidUtf8(value) ? std::string(value) : Windows1252ToUtf8(value));
+        document_.Write(section, ident, Utf8OrWindows1252(value));
     }
     void WriteInteger(std::string_view section, std::string_view ident, int value)
     {
@@ -161,27 +161,28 @@ std::string CommandBarsText(const BarsContext& context)
     return ini.Text();
 }
 
-/// The file's device, inode, size and time of change; "" when there is none.
-std::string VersionOf(const std::filesystem::path& file)
+/// Whether `file` is there and holds exactly `text`; a file that cannot be read does not.
+bool FileHolds(const std::filesystem::path& file, const std::string& text)
 {
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) return {};
-    return fmt::format("{}:{}:{}:{}.{}", status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
-                       status.st_mtim.tv_nsec);
+    const UniqueFd fd = OpenRegularFile(file, &status);
+    if (!fd || status.st_size != static_cast<off_t>(text.size())) return false;
+    try {
+        return ReadAll(fd.Get(), file) == text;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
 
-void SaveCommandBars(const BarsContext& context, const std::filesystem::path& file, SavedCommandBars& last)
+void SaveCommandBars(const BarsContext& context, const std::filesystem::path& file)
 {
-    std::string text = CommandBarsText(context);
+    const std::string text = CommandBarsText(context);
     // Add-ins change captions and texts often (progress shown on a button), and most of what
-    // changes is not kept; the file is written only when what it keeps changed.
-    if (file == last.file && text == last.text && !last.version.empty() && VersionOf(file) == last.version)
-        return;
-    last = {};
-    WriteFileAtomically(file, text);
-    last = {file, std::move(text), VersionOf(file)};
+    // changes is not kept; the file is written only when what it keeps changed (or another
+    // program changed the file meanwhile).
+    if (!FileHolds(file, text)) WriteFileAtomically(file, text);
 }
 
 }  // namespace office::impl

@@ -172,14 +172,13 @@ private:
     }
 
     std::shared_ptr<BarsContext> context_;
-    SavedCommandBars saved_;
 };
 
 }  // namespace
 
 void BarsObject::Save(const std::filesystem::path& file)
 {
-    SaveCommandBars(*context_, file, saved_);
+    SaveCommandBars(*context_, file);
 }
 
 ComPtr<_CommandBars> MakeCommandBars(std::shared_ptr<BarsContext> context)

@@ -60,20 +60,9 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
     return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
 }
 
-namespace {
-
-/// Text that is not UTF-8 is taken as Windows-1252: one stray byte must not turn the whole file
-/// into something that reads back as Windows-1252.
-std::string AsUtf8(std::string_view text)
-{
-    return IsValidUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
-}
-
-}  // namespace
-
 void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value)
 {
-    Content().Write(AsUtf8(section), AsUtf8(ident), AsUtf8(value));
+    Content().Write(Utf8OrWindows1252(section), Utf8OrWindows1252(ident), Utf8OrWindows1252(value));
     Store();
 }
 

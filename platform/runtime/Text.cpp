@@ -358,6 +358,11 @@ std::string Trim(std::string_view text)
     return TrimLeft(TrimRight(text));
 }
 
+std::string Utf8OrWindows1252(std::string_view text)
+{
+    return IsValidUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
+}
+
 std::string Windows1252ToUtf8(std::string_view bytes)
 {
     std::string out;

@@ -94,6 +94,9 @@ std::string TrimRight(std::string_view text);
 
 /// Windows-1252 bytes to UTF-8 (the five undefined bytes map to U+0081 etc., as Windows does).
 std::string Windows1252ToUtf8(std::string_view bytes);
+/// `text` as it is when it is UTF-8, else read as Windows-1252: what the system writes into its
+/// settings files, so that one stray byte never makes a whole file read back as Windows-1252.
+std::string Utf8OrWindows1252(std::string_view text);
 
 /// UTF-16 bytes (no BOM) to UTF-8; a lone surrogate or an odd last byte becomes U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian = false);

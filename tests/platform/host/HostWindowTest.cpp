@@ -183,6 +183,7 @@ TEST_F(HostWindowTest, AChangeOfTheShownFolderOnDiskKeepsTheSelectionAndStaleRow
     int handled = 0;
     events_->onSend = [&handled](const ComPtr<IOutlookItem>&, bool&) { ++handled; };
     window_->Items().SelectRows(0, 1);
+    const QTreeWidgetItem* secondRow = window_->Items().topLevelItem(1);
     const auto stale = window_->Items().SelectedItems();
     stale.front()->Move(client_->Session().GetDefaultFolder(outlook::olFolderSentMail));
     const auto second = store_.Files("Inbox").front();
@@ -203,6 +204,8 @@ TEST_F(HostWindowTest, AChangeOfTheShownFolderOnDiskKeepsTheSelectionAndStaleRow
     EXPECT_EQ(selected.front()->Subject(), "Second");
     ASSERT_EQ(Explorer()->Selection()->Count(), 1);
     EXPECT_EQ(Explorer()->Selection()->Item(1)->Subject(), "Second");
+    EXPECT_EQ(window_->Items().topLevelItem(0), secondRow) << "the row that stays is kept, not made again";
+    EXPECT_EQ(window_->Items().currentItem(), secondRow);
     EXPECT_FALSE(window_->Items().topLevelItem(0)->font(0).bold()) << "read by the other program";
 
     const ui::ScopedScriptedUi scripted;
