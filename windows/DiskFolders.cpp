@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -10,31 +11,52 @@
 #include "platform/runtime/Text.h"
 #include "platform/ui/UserInterface.h"
 #include "windows/JAMDialogs.h"
+#include "windows/PathBytes.h"
 
 namespace {
 
 /// The property of a folder field that holds the bytes of the folder it shows.
 constexpr const char* kFolderBytes = "folderBytes";
 
-QString Shown(const std::string& path)
+/// The end of the folder name that starts at `from` in `path`: the next "/", or the end.
+std::size_t NameEnd(const std::string& path, std::size_t from)
 {
-    return QString::fromStdString(ReplaceInvalidUtf8(path));
+    return std::min(path.find('/', from), path.size());
+}
+
+/// What the user typed over a field that showed `kept`: the leading folder names left as they
+/// were shown keep their bytes (a name that is no UTF-8 shows "?" for them), the rest is what was
+/// typed. "/" is ASCII, so the bytes and the text shown split into the same names.
+std::string KeepUnchangedNames(const std::string& kept, const std::string& typed)
+{
+    const std::string shown = ReplaceInvalidUtf8(kept);
+    std::string path;
+    for (std::size_t at = 0, keptAt = 0;;) {
+        const std::size_t end = NameEnd(shown, at), keptEnd = NameEnd(kept, keptAt);
+        const bool same = typed.compare(at, end - at, shown, at, end - at) == 0 &&
+                          (typed.size() == end || (typed.size() > end && typed[end] == '/'));
+        if (!same) return path + typed.substr(std::min(at, typed.size()));
+        path.append(kept, keptAt, keptEnd - keptAt);
+        if (end == typed.size()) return path;
+        if (end == shown.size()) return path + typed.substr(end);
+        path.push_back('/');
+        at = end + 1;
+        keptAt = keptEnd + 1;
+    }
 }
 
 }  // namespace
 
 void SetFolderField(QLineEdit* Field, const std::string& Path)
 {
-    Field->setText(Shown(Path));
-    Field->setProperty(kFolderBytes, QByteArray(Path.data(), static_cast<qsizetype>(Path.size())));
+    Field->setText(ShownPathText(Path));
+    Field->setProperty(kFolderBytes, PathBytes(Path));
 }
 
 std::string FolderFieldText(const QLineEdit* Field)
 {
     const QByteArray kept = Field->property(kFolderBytes).toByteArray();
-    std::string path(kept.constData(), static_cast<std::size_t>(kept.size()));
-    if (Field->text() == Shown(path)) return path;
-    return Field->text().toStdString();
+    return KeepUnchangedNames(PathFromBytes(kept), Field->text().toStdString());
 }
 
 std::string ExpandFolderPath(const std::string& Text)

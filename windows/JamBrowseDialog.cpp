@@ -24,6 +24,7 @@
 #include "platform/runtime/FileIO.h"
 #include "platform/runtime/Text.h"
 #include "platform/shell/KnownFolders.h"
+#include "windows/PathBytes.h"
 #include "windows/SlotGuard.h"
 
 namespace fs = std::filesystem;
@@ -38,27 +39,10 @@ constexpr int kPathRole = Qt::UserRole + 2;
 constexpr int kMaxDepth = 4096;
 constexpr int kMaxNewFolders = 1000;
 
-/// A name as shown: a byte of a name that is no UTF-8 (a Latin-1 directory) shows as "?"; the
-/// item keeps the bytes of its path.
-QString ToQt(const std::string& text)
-{
-    return QString::fromStdString(ReplaceInvalidUtf8(text));
-}
-
-std::string ToStd(const QByteArray& bytes)
-{
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-QByteArray ToBytes(const std::string& text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 /// The path of an entry listed from its folder on disk; "" for the other items.
 std::string EntryPath(const QTreeWidgetItem* item)
 {
-    return ToStd(item->data(0, kPathRole).toByteArray());
+    return PathFromBytes(item->data(0, kPathRole).toByteArray());
 }
 
 TItemIdList ListOf(const QTreeWidgetItem* item)
@@ -68,7 +52,7 @@ TItemIdList ListOf(const QTreeWidgetItem* item)
         const PItemIDList list = PathToPidl(std::nullopt, path);
         return list ? *list : TItemIdList{};
     }
-    return TItemIdList{ToStd(item->data(0, kListRole).toByteArray())};
+    return TItemIdList{PathFromBytes(item->data(0, kListRole).toByteArray())};
 }
 
 /// The file-system path of any item; "" for virtual ones.
@@ -159,7 +143,7 @@ TJamBrowseDialog::TJamBrowseDialog(QWidget* Owner, const TItemIdList& Root, cons
     setObjectName(QStringLiteral("JamBrowseDialog"));
     setWindowTitle(QStringLiteral("Browse For Folder"));
     auto* layout = new QVBoxLayout(this);
-    FLabelTitle = new QLabel(ToQt(Title), this);
+    FLabelTitle = new QLabel(ShownPathText(Title), this);
     FLabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     FLabelTitle->setWordWrap(true);
     layout->addWidget(FLabelTitle);
@@ -232,8 +216,8 @@ QTreeWidgetItem* TJamBrowseDialog::AddItem(QTreeWidgetItem* parent, const TItemI
                                            const std::string& name)
 {
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTreeView);
-    item->setText(0, ToQt(name));
-    item->setData(0, kListRole, ToBytes(list.Bytes));
+    item->setText(0, ShownPathText(name));
+    item->setData(0, kListRole, PathBytes(list.Bytes));
     const std::string path = GetPidlPath(list);
     std::error_code ec;
     const bool folder = IsDesktop(list) || path.empty() || fs::is_directory(path, ec);
@@ -249,8 +233,8 @@ QTreeWidgetItem* TJamBrowseDialog::AddItem(QTreeWidgetItem* parent, const TItemI
 QTreeWidgetItem* TJamBrowseDialog::NewEntryItem(const std::string& path, const std::string& name, bool folder)
 {
     auto* item = new QTreeWidgetItem;
-    item->setText(0, ToQt(name));
-    item->setData(0, kPathRole, ToBytes(path));
+    item->setText(0, ShownPathText(name));
+    item->setData(0, kPathRole, PathBytes(path));
     item->setIcon(0, folder ? FFolderIcon : FFileIcon);
     item->setChildIndicatorPolicy(folder ? QTreeWidgetItem::ShowIndicator
                                          : QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -390,7 +374,7 @@ PItemIDList TJamBrowseDialog::Chosen() const
     if (FEditName != nullptr) {
         // A name typed into the edit box: a path of its own, or a name below the selection.
         const std::string typed = Trim(FEditName->text().toStdString());
-        if (!typed.empty() && ToQt(typed) != item->text(0))
+        if (!typed.empty() && ShownPathText(typed) != item->text(0))
             if (const PItemIDList named = PathToPidl(selected, typed)) return named;
     }
     return selected;
@@ -435,15 +419,15 @@ void TJamBrowseDialog::ItemRenamed(QTreeWidgetItem* item)
     const std::string renamed = fs::path(path).parent_path().string() + "/" + name;
     if (const int error = RenameEntry(path, name); error != 0) {
         const QSignalBlocker quiet(FTreeView);
-        item->setText(0, ToQt(oldName));
+        item->setText(0, ShownPathText(oldName));
         const std::string message = "Cannot rename " + ReplaceInvalidUtf8(oldName) + " to " + name + " (" +
                                     std::strerror(error) + ").";
         Guarded(this, [&] { throw Exception(message); });
         return;
     }
     const QSignalBlocker quiet(FTreeView);
-    item->setText(0, ToQt(name));
-    item->setData(0, kPathRole, ToBytes(renamed));
+    item->setText(0, ShownPathText(name));
+    item->setData(0, kPathRole, PathBytes(renamed));
     SelectionChanged();
 }
 

@@ -267,6 +267,14 @@ TEST_F(SaveAttsEditor, AFolderWhoseNameIsNoUtf8ShowsQuestionMarksAndKeepsItsByte
     }));
     EXPECT_EQ(record.DestPath, latin1.string());
     EXPECT_TRUE(user_->Messages.empty());
+    // A folder typed below it keeps the bytes of the folders left as shown.
+    fs::create_directories(latin1 / "2024");
+    ASSERT_TRUE(Edit([&](TFormEditJob_SaveAtts& w) {
+        SetText(w, "EditDestPath", shown + "/2024");
+        Click(w, "ButtonOK");
+    }));
+    EXPECT_EQ(record.DestPath, (latin1 / "2024").string());
+    EXPECT_TRUE(user_->Messages.empty()) << "no offer to make a \"M?ller\" folder";
     ASSERT_TRUE(Edit([&](TFormEditJob_SaveAtts& w) {
         SetText(w, "EditDestPath", home_.Path().string());
         Click(w, "ButtonOK");
