@@ -75,9 +75,9 @@ std::string MakeFreeFolder(const std::string& folder)
     for (int number = 1; number <= kMaxNewFolders; ++number) {
         std::string name = "New Folder";
         if (number > 1) name += " (" + std::to_string(number) + ")";
-        error.clear();
-        if (fs::create_directory(folder + "/" + name, error)) return name;
-        if (!error) error = std::make_error_code(std::errc::file_exists);  // a file of that name
+        if (fs::create_directory(fs::path(folder) / name, error)) return name;
+        // A folder of that name gives no error; anything else there gives "file exists".
+        if (!error) error = std::make_error_code(std::errc::file_exists);
         if (error != std::errc::file_exists) break;
     }
     throw Exception("Cannot create the directory " + ReplaceInvalidUtf8(folder) + "/New Folder (" +
@@ -416,7 +416,7 @@ void TJamBrowseDialog::ItemRenamed(QTreeWidgetItem* item)
     const std::string name = Trim(item->text(0).toStdString());
     const std::string oldName = fs::path(path).filename().string();
     if (name == oldName) return;
-    const std::string renamed = fs::path(path).parent_path().string() + "/" + name;
+    const std::string renamed = (fs::path(path).parent_path() / name).string();
     if (const int error = RenameEntry(path, name); error != 0) {
         const QSignalBlocker quiet(FTreeView);
         item->setText(0, ShownPathText(oldName));
