@@ -48,6 +48,15 @@ std::string AsLocalFolders(std::string rest)
     return rest;
 }
 
+/// The line of a pair with `convert` applied to its original and its new root; the first "="
+/// between them stays, and a line without one is all original root.
+std::string ConvertFolders(std::string_view line, std::string (*convert)(std::string_view))
+{
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return convert(line);
+    return convert(line.substr(0, equals)) + '=' + convert(line.substr(equals + 1));
+}
+
 }  // namespace
 
 void TSearchPathList::LoadFromFile(const std::string& FileName)
@@ -60,7 +69,9 @@ void TSearchPathList::LoadFromFile(const std::string& FileName)
     } catch (const Exception& e) {
         throw Exception("Unable to read " + FileName + " (" + ReasonOf(e) + ")");
     }
-    if (bytes) SetText(DecodeToUtf8(*bytes));
+    if (!bytes) return;
+    SetText(DecodeToUtf8(*bytes));
+    for (std::size_t i = 0; i < Count(); ++i) Put(i, ConvertFolders(Strings(i), UnescapeInvalidUtf8));
 }
 
 void TSearchPathList::SaveToFile(const std::string& FileName) const
@@ -69,7 +80,9 @@ void TSearchPathList::SaveToFile(const std::string& FileName) const
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     if (ec) throw EOSError(ec.value(), path.parent_path().string());
-    WriteFileAtomically(path, Text());
+    TStringList stored;
+    for (const std::string& line : *this) stored.Add(ConvertFolders(line, EscapeInvalidUtf8));
+    WriteFileAtomically(path, stored.Text());
 }
 
 bool TSearchPathList::FindFile(const std::string& FileName, std::string& Found) const

@@ -1,6 +1,6 @@
 #pragma once
-// The disk folder fields of the export and save-attachments editors: a folder typed by the
-// user is stored as a full path, and a missing folder is created after asking.
+// The disk folder fields of the export, save-attachments and search path editors: a folder
+// typed by the user is stored as a full path, and a missing folder is created after asking.
 
 #include <string>
 

@@ -14,6 +14,7 @@
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Text.h"
 #include "windows/ControlTools.h"
+#include "windows/DiskFolders.h"
 #include "windows/JAMDialogs.h"
 #include "windows/SlotGuard.h"
 
@@ -28,11 +29,6 @@ bool IsWindowsPath(const std::string& path)
     const bool drive =
         path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
     return drive || path.starts_with("\\\\");
-}
-
-QString ToQt(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 }  // namespace
@@ -115,8 +111,8 @@ QLineEdit* TFormEditSearchPath::AddFolderRow(QGridLayout* Grid, int Row, const c
 
 bool TFormEditSearchPath::Execute()
 {
-    EditOrgPath->setText(ToQt(FOrgPath));
-    EditNewPath->setText(ToQt(FNewPath));
+    SetFolderField(EditOrgPath, FOrgPath);
+    SetFolderField(EditNewPath, FNewPath);
     adjustSize();
     CenterDialogWindow(this);
     EditNewPath->setFocus();
@@ -141,17 +137,15 @@ void TFormEditSearchPath::ButtonBrowseNewClick()
 void TFormEditSearchPath::BrowseInto(QLineEdit* Edit)
 {
     Guarded(this, [&] {
-        JamBrowseForFolder->SetPath(Edit->text().toStdString());
-        if (!JamBrowseForFolder->Execute()) return;
+        JamBrowseForFolder->SetPath(FolderFieldText(Edit));
         // An item without a file-system path (such as the computer) empties the field.
-        const std::string& chosen = JamBrowseForFolder->Path();
-        Edit->setText(HasFileSystemPath(chosen) ? ToQt(chosen) : QString());
+        if (JamBrowseForFolder->Execute()) TakeBrowsedFolder(Edit, JamBrowseForFolder->Path());
     });
 }
 
 std::string TFormEditSearchPath::RequiredFolder(QLineEdit* Edit)
 {
-    const std::string folder = Trim(Edit->text().toStdString());
+    const std::string folder = Trim(FolderFieldText(Edit));
     if (folder.empty()) {
         Edit->setFocus();
         throw Exception("Field is required.");

@@ -13,6 +13,7 @@
 #include "windows/ControlTools.h"
 #include "windows/FrmEditSearchPath.h"
 #include "windows/JAMDialogs.h"
+#include "windows/PathBytes.h"
 #include "windows/SlotGuard.h"
 
 namespace {
@@ -20,9 +21,20 @@ namespace {
 constexpr int kHelpContext = 40;
 constexpr int kColumnWidth = 200;
 
-QString ToQt(const std::string& text)
+/// The role of a row's cell that holds the bytes of the folder it shows.
+constexpr int kFolderBytesRole = Qt::UserRole;
+
+/// The bytes of the folder in `Column` of a row, which need not be UTF-8 (a Latin-1 tree).
+std::string RowFolder(const QTreeWidgetItem* Item, int Column)
 {
-    return QString::fromStdString(text);
+    return PathFromBytes(Item->data(Column, kFolderBytesRole).toByteArray());
+}
+
+/// Shows `Folder` in `Column` with "?" for each byte that is no UTF-8 and keeps its bytes.
+void SetRowFolder(QTreeWidgetItem* Item, int Column, const std::string& Folder)
+{
+    Item->setText(Column, ShownPathText(Folder));
+    Item->setData(Column, kFolderBytesRole, PathBytes(Folder));
 }
 
 void CopyLines(const TStringList& from, TStringList& to)
@@ -123,8 +135,8 @@ void TFormEditSearchPaths::FillList()
 void TFormEditSearchPaths::SetRow(QTreeWidgetItem* Item, const std::string& OrgPath,
                                   const std::string& NewPath)
 {
-    Item->setText(0, ToQt(OrgPath));
-    Item->setText(1, ToQt(NewPath));
+    SetRowFolder(Item, 0, OrgPath);
+    SetRowFolder(Item, 1, NewPath);
 }
 
 int TFormEditSearchPaths::SelectedRow() const
@@ -184,8 +196,8 @@ void TFormEditSearchPaths::ButtonEditClick()
     Guarded(this, [this] {
         QTreeWidgetItem* item = ListView->topLevelItem(SelectedRow());
         if (item == nullptr) return;
-        std::string orgPath = item->text(0).toStdString();
-        std::string newPath = item->text(1).toStdString();
+        std::string orgPath = RowFolder(item, 0);
+        std::string newPath = RowFolder(item, 1);
         if (EditPair("Edit search path", orgPath, newPath)) SetRow(item, orgPath, newPath);
     });
 }
@@ -205,11 +217,10 @@ void TFormEditSearchPaths::SwapWithRow(int Row, int Other)
     QTreeWidgetItem* item = ListView->topLevelItem(Row);
     QTreeWidgetItem* neighbour = ListView->topLevelItem(Other);
     if (item == nullptr || neighbour == nullptr) return;
-    for (int column = 0; column < 2; ++column) {
-        const QString text = item->text(column);
-        item->setText(column, neighbour->text(column));
-        neighbour->setText(column, text);
-    }
+    const std::string orgPath = RowFolder(item, 0);
+    const std::string newPath = RowFolder(item, 1);
+    SetRow(item, RowFolder(neighbour, 0), RowFolder(neighbour, 1));
+    SetRow(neighbour, orgPath, newPath);
     SelectRow(Other);
 }
 
@@ -231,7 +242,7 @@ void TFormEditSearchPaths::ButtonOKClick()
         FSearchPaths.Clear();
         for (int row = 0; row < ListView->topLevelItemCount(); ++row) {
             const QTreeWidgetItem* item = ListView->topLevelItem(row);
-            FSearchPaths.Add((item->text(0) + QLatin1Char('=') + item->text(1)).toStdString());
+            FSearchPaths.Add(RowFolder(item, 0) + '=' + RowFolder(item, 1));
         }
         accept();
     });

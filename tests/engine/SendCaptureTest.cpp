@@ -378,6 +378,41 @@ TEST_F(SendCaptureTest, EditedSearchPathsAreSavedAndSearchedAgain)
               old + "/=" + (sandbox.Files() / "New").string() + "\r\n");
 }
 
+TEST_F(SendCaptureTest, SearchPathsBetweenFoldersWhoseNamesAreNoUtf8AreSavedAsUtf8AndFoundAgain)
+{
+    // "Müller" and "Ärchiv" in ISO 8859-1, as in a Latin-1 tree.
+    const std::string root = sandbox.Files().string();
+    const std::string old = root + "/M\xFCller";
+    Original("\xC4rchiv/a.txt", "moved content");
+    for (int i = 0; i < 2; ++i) {
+        test::TestMessage m;
+        m.attachments = {test::ShortcutAttachment(old + "/a.txt", "a.txt")};
+        store.Builder().Add("Inbox", test::MessageText(m));
+    }
+    store.Open();
+    const auto items = store.Folder("Inbox")->Items();
+    capture.Options().ReplaceMode = 1;
+    prompts.editor = [&](const std::string& dir, TSearchPathList& list) {
+        list.Add(dir + "=" + root + "/\xC4rchiv");
+        return true;
+    };
+    prompts.notFoundAnswers = {mrSearchPaths};
+    const auto first = items->Item(1);
+    capture.ProcessItem(first);
+    EXPECT_EQ(test::AttachmentContent(*first, 1, scratch), "moved content");
+    // The file stays UTF-8: each byte that is no UTF-8 is U+FDD0 and its two hex digits.
+    const std::string fdd0 = "\xEF\xB7\x90";
+    EXPECT_EQ(test::ReadFile(sandbox.SearchPathFile()),
+              root + "/M" + fdd0 + "FCller/=" + root + "/" + fdd0 + "C4rchiv\r\n");
+    // The next send reads the pair back from the file and finds the file without a question.
+    prompts.asked.clear();
+    const auto second = items->Item(2);
+    capture.ProcessItem(second);
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(test::AttachmentNames(*second), Names{"a.txt"});
+    EXPECT_EQ(test::AttachmentContent(*second, 1, scratch), "moved content");
+}
+
 TEST_F(SendCaptureTest, SearchPathEditorOffersTheFolderOfAWindowsTarget)
 {
     const auto item = Mail({test::ShortcutAttachment("C:\\Docs\\Old\\a.txt", "a.txt")});

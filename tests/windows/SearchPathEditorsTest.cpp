@@ -14,11 +14,13 @@
 
 #include "jobs/FileTools.h"
 #include "jobs/SearchPathList.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/ui/Screenshot.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 #include "tests/windows/ModalDriver.h"
 #include "windows/FrmEditSearchPath.h"
 #include "windows/FrmEditSearchPaths.h"
+#include "windows/JamBrowseDialog.h"
 #include "windows/WindowShortcutPrompts.h"
 
 namespace {
@@ -236,6 +238,37 @@ TEST_F(SearchPathEditors, UpAndDownMoveThePairWithTheSelection)
     });
     EXPECT_TRUE(accepted);
     EXPECT_EQ(List.Text(), "1=a\r\n2=b\r\n3=c\r\n");
+}
+
+TEST_F(SearchPathEditors, FoldersWhoseNamesAreNoUtf8ShowQuestionMarksAndKeepTheirBytes)
+{
+    // "Müller" and "Ärchiv" in ISO 8859-1, as in a Latin-1 tree.
+    test::TempDir dir;
+    const std::string archive = (dir / "\xC4rchiv").string();
+    std::filesystem::create_directories(archive);
+    List.SetText("/home/u/M\xFCller=/srv/M\xFCller\n1=a\n");
+    const bool accepted = Edit([&](QWidget* window) {
+        EXPECT_EQ(RowsOf(window)[0], (std::pair<std::string, std::string>{"/home/u/M?ller", "/srv/M?ller"}));
+        SelectRow(window, 0);
+        test::ClickButton(window, "ButtonDown");
+        test::OnNextModal([&](QWidget* pair) {
+            EXPECT_EQ(Field(pair, "EditOrgPath")->text(), "/home/u/M?ller");
+            test::OnNextModal([&](QWidget* browser) {
+                auto* dialog = qobject_cast<TJamBrowseDialog*>(browser);
+                ASSERT_NE(dialog, nullptr);
+                ASSERT_TRUE(dialog->SelectItem(*PathToPidl(std::nullopt, archive)));
+                test::ClickButton(browser, "ButtonOK");
+            });
+            test::ClickButton(pair, "ButtonBrowseNew");
+            EXPECT_EQ(Field(pair, "EditNewPath")->text().toStdString(), (dir / "?rchiv").string());
+            test::ClickButton(pair, "ButtonOK");
+        });
+        test::ClickButton(window, "ButtonEdit");
+        EXPECT_EQ(RowsOf(window)[1].second, (dir / "?rchiv").string());
+        test::ClickButton(window, "ButtonOK");
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(List.Text(), "1=a\r\n/home/u/M\xFCller=" + archive + "\r\n");
 }
 
 TEST_F(SearchPathEditors, CancelAfterChangesLeavesTheCallersListAsItWas)
