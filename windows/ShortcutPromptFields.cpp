@@ -1,5 +1,6 @@
 #include "windows/ShortcutPromptFields.h"
 #include "platform/ui/ApplicationObject.h"
+#include "windows/PathBytes.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -59,8 +60,8 @@ void TShortcutPromptFields::ShowNames(const std::string& AttText, const std::str
                                       bool WholePath)
 {
     FEditAttFilename->setText(QString::fromStdString(AttText));
-    FShownPath = QString::fromStdString(WholePath ? OrgFilename : FileNamePart(OrgFilename));
-    FEditOrgFilename->setToolTip(QString::fromStdString(OrgFilename));
+    FShownPath = ShownPathText(WholePath ? OrgFilename : FileNamePart(OrgFilename));
+    FEditOrgFilename->setToolTip(ShownPathText(OrgFilename));
     FEditAttFilename->setCursorPosition(0);
     ShowPathElided();
 }

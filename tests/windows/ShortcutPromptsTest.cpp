@@ -204,4 +204,17 @@ TEST_F(ShortcutPrompts, ShowFileNotFoundTakesAWindowsPathApartAtItsBackslashes)
               prompt::mrDontReplace);
 }
 
+TEST_F(ShortcutPrompts, APathThatIsNoUtf8ShowsQuestionMarksForItsBytes)
+{
+    // "Ärchiv" and "Müller" in ISO 8859-1, as in a Latin-1 tree.
+    test::OnNextModal([](QWidget* window) {
+        EXPECT_EQ(Text(window, "EditOrgFilename"), "M?ller.pdf");
+        EXPECT_EQ(Hint(window, "EditOrgFilename"), "/home/u/?rchiv/M?ller.pdf");
+        test::ClickButton(window, "ButtonCancel");
+    });
+    TWindowShortcutPrompts prompts;
+    EXPECT_EQ(prompts.ShowFileNotFound(kAtt, "/home/u/\xC4rchiv/M\xFCller.pdf", true, true),
+              prompt::mrCancel);
+}
+
 }  // namespace
