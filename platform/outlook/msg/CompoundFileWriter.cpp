@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -43,9 +44,11 @@ constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 constexpr std::uint8_t kStorageType = 1;
 constexpr std::uint8_t kStreamType = 2;
 constexpr std::uint8_t kRootType = 5;
+constexpr std::uint8_t kRed = 0;
 constexpr std::uint8_t kBlack = 1;
 
 // Where fields of a directory record lie: the links, and what is known only after the entry is added.
+constexpr std::size_t kColourField = 67;
 constexpr std::size_t kLeftField = 68;
 constexpr std::size_t kRightField = 72;
 constexpr std::size_t kChildField = 76;
@@ -250,8 +253,9 @@ CompoundFileWriter::OpenStorage& CompoundFileWriter::OpenParent(EntryId parent, 
     return open_.back();
 }
 
-/// Links the children of a storage that takes no more entries: the first in name order is its
-/// child, and each the right sibling of the one before.
+/// Links the children of a storage that takes no more entries as a balanced tree in name order:
+/// readers walk the tree by recursion, so that a storage of 100,000 children linked as one chain
+/// would run them out of stack.
 void CompoundFileWriter::Complete(const OpenStorage& storage)
 {
     const std::vector<std::uint32_t>& ends = storage.nameEnds;
@@ -259,13 +263,35 @@ void CompoundFileWriter::Complete(const OpenStorage& storage)
         const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
         return std::string_view(storage.names).substr(begin, ends[i] - begin);
     };
-    std::vector<std::uint32_t> order(ends.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
+    std::vector<EntryId> sorted(ends.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::sort(sorted.begin(), sorted.end(),
               [&nameOf](std::uint32_t a, std::uint32_t b) { return NameBefore(nameOf(a), nameOf(b)); });
-    if (!order.empty()) PatchEntry(storage.id, kChildField, storage.children[order.front()], 4);
-    for (std::size_t i = 0; i + 1 < order.size(); ++i)
-        PatchEntry(storage.children[order[i]], kRightField, storage.children[order[i + 1]], 4);
+    for (EntryId& child : sorted) child = storage.children[child];
+    if (sorted.empty()) return;
+    // Every level of such a tree is full but its deepest; that one is red when it is not full,
+    // so that every path holds as many black entries.
+    const int deepest = std::bit_width(sorted.size()) - 1;
+    const bool full = std::has_single_bit(sorted.size() + 1);
+    PatchEntry(storage.id, kChildField, LinkTree(sorted, 0, sorted.size(), 0, full ? -1 : deepest), 4);
+}
+
+/// Links `sorted[first, last)` as a tree whose root is the middle one, at `depth`; its root.
+/// Entries at `redDepth` are red.
+CompoundFileWriter::EntryId CompoundFileWriter::LinkTree(const std::vector<EntryId>& sorted,
+                                                         std::size_t first, std::size_t last, int depth,
+                                                         int redDepth)
+{
+    if (first == last) return kNoEntry;
+    const std::size_t middle = first + (last - first) / 2;
+    const EntryId root = sorted[middle];
+    // A record is made with no links and black.
+    if (const EntryId left = LinkTree(sorted, first, middle, depth + 1, redDepth); left != kNoEntry)
+        PatchEntry(root, kLeftField, left, 4);
+    if (const EntryId right = LinkTree(sorted, middle + 1, last, depth + 1, redDepth); right != kNoEntry)
+        PatchEntry(root, kRightField, right, 4);
+    if (depth == redDepth) PatchEntry(root, kColourField, kRed, 1);
+    return root;
 }
 
 void CompoundFileWriter::PatchEntry(EntryId entry, std::size_t field, std::uint64_t value, int bytes)

@@ -5,11 +5,10 @@
 // memory; the mini stream, the allocation tables and the directory follow at the end, and
 // the header, which points at them, is written last.
 //
-// The layout is the one that readers of message files have always been given: the streams in
-// the order they were written, then the mini stream, its table, the directory (entries in
-// depth-first order, each storage's children in the order they were added, linked as one
-// chain of right siblings in name order, all black), the allocation table and, for files
-// over about 7 MB, the sectors that list the further table sectors.
+// The layout: the streams in the order they were written, then the mini stream, its table, the
+// directory (entries in depth-first order, each storage's children in the order they were added,
+// linked as a balanced red-black tree in name order), the allocation table and, for files over
+// about 7 MB, the sectors that list the further table sectors.
 //
 // Memory stays flat however many entries a file has: each directory entry is written as its
 // final record as soon as it is added (its links are filled in when its storage is complete),
@@ -81,6 +80,8 @@ private:
     EntryId AddEntry(EntryId parent, std::string_view name, std::uint8_t type);
     OpenStorage& OpenParent(EntryId parent, std::string_view name);
     void Complete(const OpenStorage& storage);
+    EntryId LinkTree(const std::vector<EntryId>& sorted, std::size_t first, std::size_t last, int depth,
+                     int redDepth);
     void SetStart(EntryId entry, std::uint32_t start, std::uint64_t size);
     void PatchEntry(EntryId entry, std::size_t field, std::uint64_t value, int bytes);
     void BecomeLarge(OpenStream& stream);

@@ -98,6 +98,41 @@ std::string Sizes()
     return text + "--s1--\n";
 }
 
+/// The directory entry of stream `name` in a compound file (names are UTF-16LE).
+std::size_t FindDirectoryEntry(const std::string& file, const std::string& name)
+{
+    const std::string wide = msgfile::Utf8ToUtf16Le(name) + std::string(2, '\0');
+    const std::size_t at = file.find(wide);
+    return at != std::string::npos && at % 128 == 0 ? at : std::string::npos;
+}
+
+/// A link of the directory entry at `at`: the left sibling (68), right sibling (72) or child (76).
+std::uint32_t LinkAt(const std::string& file, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(file[at + i]);
+    return value;
+}
+
+/// The height of the tree of siblings under entry `id`, its black entries on each path, and
+/// whether it keeps the rules of a red-black tree. The directory is read as one run of records
+/// from `directory` on, as the writer lays it out.
+struct TreeShape {
+    int height = 0;
+    int black = 0;
+    bool valid = true;
+};
+TreeShape ShapeOf(const std::string& file, std::size_t directory, std::uint32_t id, bool underRed = false)
+{
+    if (id == 0xFFFFFFFF) return {};
+    const std::size_t at = directory + std::size_t{id} * 128;
+    const bool red = file[at + 67] == 0;
+    const TreeShape left = ShapeOf(file, directory, LinkAt(file, at + 68), red);
+    const TreeShape right = ShapeOf(file, directory, LinkAt(file, at + 72), red);
+    return {1 + std::max(left.height, right.height), left.black + (red ? 0 : 1),
+            left.valid && right.valid && left.black == right.black && !(red && underRed)};
+}
+
 class MsgFileTest : public testing::Test {
 protected:
     std::string Write(GMimeMessage* message, const MsgItemProperties& props = {})
@@ -137,6 +172,14 @@ TEST_F(MsgFileTest, KeepsManyParts)
     const auto source = ParseMessage(msgtest::ManyParts(300));
     const std::string path = Write(source.get());
     EXPECT_EQ(Summarize(ReadMsgFile(path).get()), Summarize(source.get()));
+    // The root's 300-odd children are a balanced red-black tree: readers walk the tree by
+    // recursion, and one chain of 50,000 siblings runs them out of stack.
+    const std::string bytes = test::ReadFile(path);
+    const std::size_t root = FindDirectoryEntry(bytes, "Root Entry");
+    ASSERT_NE(root, std::string::npos);
+    const TreeShape shape = ShapeOf(bytes, root, LinkAt(bytes, root + 76));
+    EXPECT_TRUE(shape.valid);
+    EXPECT_LE(shape.height, 10);
 
     // The temporary files may not grow: the writing fails with the system's error, and the file
     // is not left half-written.
@@ -304,14 +347,6 @@ TEST_F(MsgFileTest, DamagedFilesFailCleanly)
     }
     test::WriteFile(dir_ / "cut.msg", whole.substr(0, 1536));
     EXPECT_THROW(ReadMsgFile((dir_ / "cut.msg").string()), Exception);
-}
-
-/// The directory entry of stream `name` in a compound file (names are UTF-16LE).
-std::size_t FindDirectoryEntry(const std::string& file, const std::string& name)
-{
-    const std::string wide = msgfile::Utf8ToUtf16Le(name) + std::string(2, '\0');
-    const std::size_t at = file.find(wide);
-    return at != std::string::npos && at % 128 == 0 ? at : std::string::npos;
 }
 
 TEST_F(MsgFileTest, WrongStreamSizesFailCleanly)
