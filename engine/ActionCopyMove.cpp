@@ -7,15 +7,15 @@
 
 namespace {
 
-/// A copy is written only where it is moved: one whose move failed is gone with its Delete, and
-/// nothing was written. Errors are dropped: this cleans up after a failure that is reported
+/// A copy is written only where it is moved: one whose move failed was written nowhere and is
+/// gone with its Delete. Errors are dropped: this cleans up after a failure that is reported
 /// itself.
-void DeleteForGood(const ComPtr<outlook::IOutlookItem>& Item)
+void DiscardCopy(const ComPtr<outlook::IOutlookItem>& Item)
 {
     try {
         Item->Delete();
     } catch (...) {
-        // the copy was never written anywhere
+        // nothing of the copy was written
     }
 }
 
@@ -47,10 +47,9 @@ void TEmailProcessor::CopyToFolder(const SafeItemPtr& SafeItem, const TOptions_C
     try {
         copy->Move(destination);
     } catch (...) {
-        // A copy that could not be moved is no e-mail of the user's: wherever it lies, it is
-        // removed for good, so that no later walk meets it as a duplicate and it adds nothing
-        // to "Deleted Items" either.
-        DeleteForGood(copy);
+        // A copy that could not be moved is no e-mail of the user's: it is dropped, so that no
+        // later walk meets it as a duplicate.
+        DiscardCopy(copy);
         throw;
     }
     ++FEmailsCopied;
