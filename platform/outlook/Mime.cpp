@@ -90,11 +90,6 @@ std::optional<std::time_t> DecodedDate(const std::string& text)
     return ParseDate(text);
 }
 
-/// A media type ("type/subtype") in lower case; both empty when the field does not parse.
-struct MediaType {
-    std::string type, subtype;
-};
-
 /// Skips blanks, line ends and comments (nested, with quoted pairs), as between the tokens of
 /// a structured header field.
 std::size_t SkipBlanksAndComments(std::string_view text, std::size_t pos)
@@ -129,7 +124,7 @@ std::string LowerToken(std::string_view text, std::size_t& pos)
     return token;
 }
 
-/// The media type of a Content-Type value; what follows the subtype (parameters) is not read.
+/// The media type of a Content-Type value, as MediaTypeOfValue gives it.
 MediaType ParseMediaType(std::string_view value)
 {
     std::size_t pos = SkipBlanksAndComments(value, 0);
@@ -379,6 +374,16 @@ void EnsureGMime()
     });
 }
 
+MediaType MediaTypeOfValue(std::string_view value)
+{
+    return ParseMediaType(value);
+}
+
+std::string UnfoldedValue(std::string_view raw)
+{
+    return Unfolded(raw);
+}
+
 std::string MakeValidUtf8(std::string text)
 {
     if (IsUtf8WithoutNul(text)) return text;
@@ -455,15 +460,21 @@ bool HasMeetingRequest(GMimeMessage* message)
 {
     bool found = false;
     WalkParts(g_mime_message_get_mime_part(message), nullptr, [&](GMimeObject* part, GMimeMultipart*) {
-        // An invitation attached to an e-mail (by disposition or file name) leaves it an e-mail.
-        if (found || !IsType(part, "text", "calendar") || IsAttachmentPart(part)) return;
-        const std::string text = Lower(PartContent(part));
-        for (std::size_t pos = text.find("method:request"); pos != std::string::npos;
-             pos = text.find("method:request", pos + 1)) {
-            if (pos == 0 || text[pos - 1] == '\n') found = true;
-        }
+        if (!found) found = IsMeetingRequestPart(part);
     });
     return found;
+}
+
+bool IsMeetingRequestPart(GMimeObject* part)
+{
+    // An invitation attached to an e-mail (by disposition or file name) leaves it an e-mail.
+    if (!IsType(part, "text", "calendar") || IsAttachmentPart(part)) return false;
+    const std::string text = Lower(PartContent(part));
+    for (std::size_t pos = text.find("method:request"); pos != std::string::npos;
+         pos = text.find("method:request", pos + 1)) {
+        if (pos == 0 || text[pos - 1] == '\n') return true;
+    }
+    return false;
 }
 
 HeaderFields HeadersOf(GMimeObject* object)

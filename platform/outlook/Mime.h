@@ -39,6 +39,8 @@ int ClassFromHeaders(const HeaderFields& headers);
 bool MayBeMeeting(const HeaderFields& headers);
 /// True when the message holds a text/calendar part with METHOD:REQUEST that is no attachment.
 bool HasMeetingRequest(GMimeMessage* message);
+/// True when `part` is such a calendar part.
+bool IsMeetingRequestPart(GMimeObject* part);
 
 /// The header fields of a parsed message or part, as it would be written now.
 HeaderFields HeadersOf(GMimeObject* object);
@@ -67,6 +69,16 @@ std::optional<std::time_t> DateOf(const HeaderFields& headers);
 std::optional<std::time_t> FirstReceivedDate(const HeaderFields& headers);
 /// A date field's value as GMime reads it.
 std::optional<std::time_t> ParseDate(const std::string& text);
+
+/// A media type ("type/subtype") in lower case; both empty when the field does not parse.
+struct MediaType {
+    std::string type, subtype;
+};
+/// The media type of a Content-Type value as GMime's parser reads it to choose the kind of a
+/// part: comments and blanks skipped, parameters not read.
+MediaType MediaTypeOfValue(std::string_view value);
+/// An unfolded header value, as GMime gives it to the parsers of structured fields.
+std::string UnfoldedValue(std::string_view raw);
 
 /// The boundary of the message's top-level multipart; "" when the message is no multipart
 /// or its Content-Type field does not say for sure (none, or more than one).

@@ -1,0 +1,105 @@
+#include "platform/outlook/OutlinedMessage.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <random>
+
+#include "platform/outlook/Errors.h"
+#include "platform/outlook/Mime.h"
+
+namespace outlook {
+
+namespace {
+
+/// A boundary no line of a message holds but by a chance of 2^-96.
+std::string RandomBoundary()
+{
+    std::random_device random;
+    std::string boundary = "=_entity_";
+    for (int i = 0; i < 3; ++i) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, random(), 16).ptr;
+        boundary.append(digits, end).push_back('.');
+    }
+    return boundary;
+}
+
+GObjectPtr<GMimeStream> MemoryStream(const std::string& text)
+{
+    return GObjectPtr<GMimeStream>::Adopt(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
+}
+
+OutlineEntity::Text TextSubtype(std::string_view subtype)
+{
+    if (subtype == "plain") return OutlineEntity::Text::plain;
+    if (subtype == "html") return OutlineEntity::Text::html;
+    return OutlineEntity::Text::other;
+}
+
+}  // namespace
+
+std::shared_ptr<OutlinedMessage> OutlinedMessage::Open(UniqueFd fd)
+{
+    MimeOutline outline = ScanMimeOutline(fd.Get());
+    if (!outline.sure) return nullptr;
+    // The stream reads from where the descriptor stands: its start.
+    if (::lseek(fd.Get(), 0, SEEK_SET) != 0) Fail("The message file cannot be read.");
+    auto file = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_fs_new(fd.Release()));
+    return std::make_shared<OutlinedMessage>(std::move(outline), std::move(file));
+}
+
+OutlinedMessage::OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file)
+    : outline_(std::move(outline)), file_(std::move(file)), boundary_(RandomBoundary())
+{
+}
+
+GObjectPtr<GMimeStream> OutlinedMessage::EntityStream(const OutlineEntity& entity) const
+{
+    // The entity as the only part of a multipart of the kind that held it (a digest's parts
+    // are attached e-mails by default), its content ending where the whole parse ends it: the
+    // line end put before the closing boundary is the one the parser takes back.
+    const std::string head = std::string("Content-Type: multipart/") +
+                             (entity.Has(OutlineEntity::kInDigest) ? "digest" : "mixed") + "; boundary=\"" +
+                             boundary_ + "\"\n\n--" + boundary_ + "\n";
+    const std::string tail =
+        std::string(entity.Has(OutlineEntity::kEmptyTail) ? "" : "\n") + "--" + boundary_ + "--\n";
+    auto cat = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_cat_new());
+    auto body = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_substream(
+        file_.get(), static_cast<gint64>(entity.headerStart), static_cast<gint64>(entity.end)));
+    const GObjectPtr<GMimeStream> before = MemoryStream(head), after = MemoryStream(tail);
+    for (GMimeStream* source : {before.get(), body.get(), after.get()})
+        g_mime_stream_cat_add_source(GMIME_STREAM_CAT(cat.get()), source);
+    return cat;
+}
+
+GObjectPtr<GMimeObject> OutlinedMessage::Part(std::uint32_t index)
+{
+    if (last_ && lastIndex_ == index) return GObjectPtr<GMimeObject>::Retain(last_.get());
+    if (index >= outline_.entities.size()) Fail("The message holds no such part.");
+    const GObjectPtr<GMimeStream> stream = EntityStream(outline_.entities[index]);
+    auto parser = GObjectPtr<GMimeParser>::Adopt(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_persist_stream(parser.get(), TRUE);
+    auto holder = GObjectPtr<GMimeObject>::Adopt(g_mime_parser_construct_part(parser.get(), nullptr));
+    if (!holder || !GMIME_IS_MULTIPART(holder.get()) || g_mime_multipart_get_count(GMIME_MULTIPART(holder.get())) != 1)
+        Fail("A part of the message file cannot be read.");
+    last_ = GObjectPtr<GMimeObject>::Retain(g_mime_multipart_get_part(GMIME_MULTIPART(holder.get()), 0));
+    lastIndex_ = index;
+    return GObjectPtr<GMimeObject>::Retain(last_.get());
+}
+
+std::string OutlinedMessage::BodyText(const char* subtype)
+{
+    const auto index = FirstBodyEntity(outline_, TextSubtype(subtype));
+    return index ? TextOfPart(Part(*index).get()) : std::string();
+}
+
+bool OutlinedMessage::HasMeetingRequest()
+{
+    for (const std::uint32_t index : CalendarEntities(outline_)) {
+        if (IsMeetingRequestPart(Part(index).get())) return true;
+    }
+    return false;
+}
+
+}  // namespace outlook

@@ -1,0 +1,49 @@
+#pragma once
+// A stored message read through its outline (MimeOutline.h): the file held open, so that what
+// is read is the file the outline was scanned from whatever renames follow, and one entity at a
+// time parsed on its own by GMime from the bytes of that entity alone. Memory stays that of one
+// part, however many parts the message has.
+
+#include <gmime/gmime.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/outlook/GLibPtr.h"
+#include "platform/outlook/MimeOutline.h"
+#include "platform/runtime/FileIO.h"
+
+namespace outlook {
+
+class OutlinedMessage {
+public:
+    /// Scans the message file `fd`; null when its outline is not sure (the caller then parses
+    /// the whole message). Raises ComError when the file cannot be read.
+    static std::shared_ptr<OutlinedMessage> Open(UniqueFd fd);
+
+    const MimeOutline& Outline() const { return outline_; }
+    /// The entity at `index` parsed alone: a part as the parse of the whole message gives it,
+    /// an attached e-mail whole. The last one asked for is kept, since a reader asks for one
+    /// attachment several times in a row. Raises ComError when it cannot be read.
+    GObjectPtr<GMimeObject> Part(std::uint32_t index);
+
+    /// The text of the body part of this subtype ("plain", "html"), as TextOfPart reads the part
+    /// FirstBodyPart finds; "" when there is none.
+    std::string BodyText(const char* subtype);
+    /// HasMeetingRequest of the whole message.
+    bool HasMeetingRequest();
+
+    OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file);
+
+private:
+    GObjectPtr<GMimeStream> EntityStream(const OutlineEntity& entity) const;
+
+    MimeOutline outline_;
+    GObjectPtr<GMimeStream> file_;
+    std::string boundary_;  // of the multipart that holds an entity parsed alone
+    std::uint32_t lastIndex_ = 0;
+    GObjectPtr<GMimeObject> last_;
+};
+
+}  // namespace outlook
