@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,16 +21,16 @@ namespace outlook {
 
 namespace {
 
-std::string DisplayNameOf(const AttachmentState& state)
+std::string DisplayNameOf(const AttachmentState& state, GMimeObject* part)
 {
     if (!state.displayName.empty()) return state.displayName;
     if (state.ref.embedded) {
-        if (GMimeMessage* inner = EmbeddedMessage(state.ref.part.get())) {
+        if (GMimeMessage* inner = EmbeddedMessage(part)) {
             std::string subject = SubjectOf(HeadersOf(GMIME_OBJECT(inner)));
             if (!subject.empty()) return subject;
         }
     }
-    return PartFilename(state.ref.part.get());
+    return PartFilename(part);
 }
 
 class AttachmentImpl final : public ComObject<IAttachment> {
@@ -41,11 +42,12 @@ public:
 
     std::string Filename() override
     {
-        std::string name = PartFilename(state_->ref.part.get());
-        if (name.empty() && state_->ref.embedded) name = DisplayNameOf(*state_) + ".msg";
+        const auto part = Part();
+        std::string name = PartFilename(part.get());
+        if (name.empty() && state_->ref.embedded) name = DisplayNameOf(*state_, part.get()) + ".msg";
         return name;
     }
-    std::string DisplayName() override { return DisplayNameOf(*state_); }
+    std::string DisplayName() override { return DisplayNameOf(*state_, Part().get()); }
     int Type() override { return state_->ref.embedded ? olEmbeddedItem : olByValue; }
     void SaveAsFile(const std::string& path) override;
     std::string SaveAsNewFile(const FreeName& names) override;
@@ -53,6 +55,7 @@ public:
 
 private:
     std::string SaveTo(const UserFileTarget& target);
+    GObjectPtr<GMimeObject> Part() { return item_.AttachmentPart(*state_); }
 
     ComPtr<IOutlookItem> holder_;  // keeps the item, and so the message, alive
     ItemImpl& item_;
@@ -72,8 +75,9 @@ std::string AttachmentImpl::SaveAsNewFile(const FreeName& names)
 std::string AttachmentImpl::SaveTo(const UserFileTarget& target)
 {
     if (state_->removed) Fail("The attachment has been deleted.");
+    const auto held = Part();
 #ifdef TROVANTA_HAVE_MSGFILE
-    if (GMimeMessage* inner = EmbeddedMessage(state_->ref.part.get())) {
+    if (GMimeMessage* inner = EmbeddedMessage(held.get())) {
         MsgItemProperties props;
         props.read = true;
         return WriteUserFileWith(target, [&](int fd) {
@@ -82,7 +86,7 @@ std::string AttachmentImpl::SaveTo(const UserFileTarget& target)
         });
     }
 #endif
-    GMimeObject* part = state_->ref.part.get();
+    GMimeObject* part = held.get();
     return WriteUserFileWith(target, [part](int fd) { return WritePartContentTo(part, fd); });
 }
 
@@ -182,23 +186,58 @@ ComPtr<IAttachments> ItemImpl::Attachments()
 const std::vector<AttachmentStatePtr>& ItemImpl::AttachmentList()
 {
     CheckAlive();
-    if (!attachments_) {
-        std::vector<AttachmentStatePtr> list;
+    if (attachments_) return *attachments_;
+    std::vector<AttachmentStatePtr> list;
+    if (OutlinedMessage* outline = Outline()) {
+        const auto& entities = outline->Outline().entities;
+        for (const std::uint32_t index : AttachmentEntities(outline->Outline())) {
+            auto state = std::make_shared<AttachmentState>();
+            state->entity = index;
+            state->ref.embedded = entities[index].kind == OutlineEntity::Kind::message;
+            list.push_back(std::move(state));
+        }
+    } else {
         for (auto& ref : AttachmentsOf(FullMessage())) {
             auto state = std::make_shared<AttachmentState>();
             state->ref = std::move(ref);
             list.push_back(std::move(state));
         }
-        attachments_ = std::move(list);
     }
+    attachments_ = std::move(list);
     return *attachments_;
+}
+
+GObjectPtr<GMimeObject> ItemImpl::AttachmentPart(const AttachmentState& attachment)
+{
+    if (attachment.ref.part) return GObjectPtr<GMimeObject>::Retain(attachment.ref.part.get());
+    CheckAlive();
+    return outline_->Part(attachment.entity);
+}
+
+void ItemImpl::BindAttachmentsToMessage()
+{
+    AttachmentList();
+    const auto unbound = [](const AttachmentStatePtr& state) { return !state->ref.part; };
+    if (std::none_of(attachments_->begin(), attachments_->end(), unbound)) return;
+    std::vector<AttachmentRef> refs = AttachmentsOf(FullMessage());
+    const auto matches = [&] {
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            if (refs[i].embedded != (*attachments_)[i]->ref.embedded) return false;
+        }
+        return true;
+    };
+    // Never a change to a part other than the one the caller chose.
+    if (refs.size() != attachments_->size() || !matches())
+        Fail("The attachments of the message \"" + record_->name.unique +
+             "\" do not match its parts when read whole; the message is left unchanged.");
+    for (std::size_t i = 0; i < refs.size(); ++i) (*attachments_)[i]->ref = std::move(refs[i]);
 }
 
 void ItemImpl::RemoveAttachment(const AttachmentStatePtr& attachment)
 {
     CheckAlive();
     if (attachment->removed) Fail("The attachment has been deleted.");
-    AttachmentList();
+    BindAttachmentsToMessage();
     RemovePart(FullMessage(), attachment->ref);
     std::erase(*attachments_, attachment);
     attachment->removed = true;
@@ -209,7 +248,7 @@ AttachmentStatePtr ItemImpl::AddAttachment(const std::string& path,
                                            const std::optional<std::string>& displayName, bool embedded)
 {
     CheckAlive();
-    AttachmentList();
+    BindAttachmentsToMessage();
     // The display name, when given, is the attachment's name: the file may have a name of its own.
     auto part =
         embedded ? MakeMessagePart(path)

@@ -8,6 +8,7 @@
 //   bool ReadWhole()              the whole message is parsed already, or it is in no file
 //   const HeaderFields& Headers() its header fields
 //   GMimeMessage* FullMessage()   the whole message, parsed on first use
+//   OutlinedMessage* Outline()    the message read through its outline; null where it is not
 //   auto WithFile(act)            act(path) run on its file
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/outlook/BodyFromHead.h"
 #include "platform/outlook/MessageFiles.h"
 #include "platform/outlook/Mime.h"
+#include "platform/outlook/OutlinedMessage.h"
 
 namespace outlook {
 
@@ -34,6 +36,7 @@ std::string BodyTextOf(Message& message, const char* subtype)
             if (text) return std::move(*text);
         }
     }
+    if (OutlinedMessage* outline = message.Outline()) return outline->BodyText(subtype);
     GMimeObject* part = FirstBodyPart(message.FullMessage(), subtype);
     return part ? TextOfPart(part) : std::string();
 }

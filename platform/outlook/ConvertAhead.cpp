@@ -58,6 +58,16 @@ public:
         if (!full_) full_ = ParseStoredMessage(path_, OpenMessageFile(path_));
         return full_.get();
     }
+    OutlinedMessage* Outline()
+    {
+        if (!outlineSought_ && !full_) {
+            outlineSought_ = true;
+            UniqueFd file = OpenMessageFile(path_);
+            CheckHeaderLength(file.Get(), path_);
+            outline_ = OutlinedMessage::Open(std::move(file));
+        }
+        return outline_.get();
+    }
     template <class Act>
     auto WithFile(Act&& act)
     {
@@ -68,6 +78,8 @@ private:
     std::string path_;
     HeaderFields headers_;
     GObjectPtr<GMimeMessage> full_;
+    std::shared_ptr<OutlinedMessage> outline_;
+    bool outlineSought_ = false;
 };
 
 /// Bodies larger than this are read again by their item rather than held, so that what the

@@ -80,6 +80,8 @@ ComPtr<IOutlookItem> ItemImpl::HandOver()
     auto moved = MakeCom<ItemImpl>(context_, folder_, record_);
     moved->headers_ = std::move(headers_);
     moved->full_ = std::move(full_);
+    moved->outline_ = std::move(outline_);
+    moved->outlineSought_ = outlineSought_;
     moved->class_ = class_;
     moved->pendingSubject_ = std::move(pendingSubject_);
     moved->pendingUnread_ = pendingUnread_;
@@ -123,6 +125,21 @@ GMimeMessage* ItemImpl::FullMessage()
             [](const std::string& path) { return ParseStoredMessage(path, OpenMessageFile(path)); });
     }
     return full_.get();
+}
+
+OutlinedMessage* ItemImpl::Outline()
+{
+    CheckAlive();
+    if (!folder_ || full_) return nullptr;
+    if (!outlineSought_) {
+        outlineSought_ = true;
+        outline_ = WithStoredFile([](const std::string& path) {
+            UniqueFd file = OpenMessageFile(path);
+            CheckHeaderLength(file.Get(), path);
+            return OutlinedMessage::Open(std::move(file));
+        });
+    }
+    return outline_.get();
 }
 
 std::string ItemImpl::StoredBytes()
@@ -175,8 +192,14 @@ int ItemImpl::ComputeClass()
                       (!calendarSeen && WithStoredFile([](const std::string& path) {
                           return MimeHeadersContainNoCase(path, kCalendarType);
                       }));
-    if (look && HasMeetingRequest(FullMessage())) return olMeetingRequest;
+    if (look && LooksLikeMeetingRequest()) return olMeetingRequest;
     return fromHeaders;
+}
+
+bool ItemImpl::LooksLikeMeetingRequest()
+{
+    if (OutlinedMessage* outline = Outline()) return outline->HasMeetingRequest();
+    return HasMeetingRequest(FullMessage());
 }
 
 int ItemImpl::Class()
@@ -237,6 +260,7 @@ public:
     bool ReadWhole() const { return item_.full_ || !item_.folder_; }
     const HeaderFields& Headers() { return item_.Headers(); }
     GMimeMessage* FullMessage() { return item_.FullMessage(); }
+    OutlinedMessage* Outline() { return item_.Outline(); }
     template <class Act>
     auto WithFile(Act&& act)
     {

@@ -17,13 +17,17 @@
 #include "platform/outlook/MessageFiles.h"
 #include "platform/outlook/Mime.h"
 #include "platform/outlook/Objects.h"
+#include "platform/outlook/OutlinedMessage.h"
 #include "platform/outlook/msg/MsgFile.h"
 
 namespace outlook {
 
 /// An attachment of an item as the item's attachment list holds it.
 struct AttachmentState {
+    /// The part in the whole message; for an item that read its attachments from the outline
+    /// of its file, null (but `embedded`) until the item changes the message.
     AttachmentRef ref;
+    std::uint32_t entity = 0;  ///< its entity in the outline, when `ref` has no part
     std::string displayName;  ///< set when `Add` was given one
     bool removed = false;
 };
@@ -75,6 +79,11 @@ public:
     /// The whole message, parsed on first use.
     GMimeMessage* FullMessage();
     const std::vector<AttachmentStatePtr>& AttachmentList();
+    /// The attachment's part: from the whole message, else parsed alone from the file.
+    GObjectPtr<GMimeObject> AttachmentPart(const AttachmentState& attachment);
+    /// The message read through the outline of its file: for an item of a folder whose whole
+    /// message is not parsed, when that outline is sure; else null.
+    OutlinedMessage* Outline();
     void RemoveAttachment(const AttachmentStatePtr& attachment);
     /// Attaches the file at `path` under its own name, shown as `displayName` when given; with
     /// `embedded`, the e-mail the file holds (a message file or RFC 822 text) as an attached e-mail.
@@ -105,6 +114,10 @@ private:
     /// and its unsaved changes; this object is dead from then on.
     ComPtr<IOutlookItem> HandOver();
     int ComputeClass();
+    bool LooksLikeMeetingRequest();
+    /// Before the item changes its attachments: each one read from the outline gets its part
+    /// in the whole message, found at the same position.
+    void BindAttachmentsToMessage();
     class BodySource;
     /// Whether the bodies of this message were read ahead of it (ConvertAhead); asked once.
     bool TakeBodiesAhead();
@@ -136,6 +149,8 @@ private:
     std::optional<HeaderFields> headers_;
     std::optional<std::optional<Address>> sender_;  // read from headers_ once
     GObjectPtr<GMimeMessage> full_;
+    std::shared_ptr<OutlinedMessage> outline_;
+    bool outlineSought_ = false;
     std::optional<std::string> html_;  // the HTML body, taken from full_ once
     std::optional<BodyTexts> aheadBodies_;  // read ahead from the stored file
     bool bodiesSought_ = false;             // aheadBodies_ was asked for

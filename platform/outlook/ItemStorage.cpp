@@ -248,6 +248,7 @@ void ItemImpl::Delete()
     if (!folder_ || unplacedCopy_) {
         gone_ = true;
         full_.reset();
+        outline_.reset();
         return;
     }
     Store& store = folder_->OwnerStore();
@@ -263,6 +264,7 @@ void ItemImpl::Delete()
     gone_ = true;
     headers_.reset();
     full_.reset();
+    outline_.reset();
     attachments_.reset();
 }
 
