@@ -1,5 +1,6 @@
 #include "platform/outlook/ConvertAhead.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include "platform/outlook/Item.h"
 #include "platform/outlook/MessageFiles.h"
 #include "platform/outlook/Mime.h"
+#include "platform/outlook/OutlinedMsgFile.h"
 #include "platform/runtime/AtomicFile.h"
 
 namespace outlook {
@@ -161,7 +163,13 @@ ConvertAhead::Converted ConvertAhead::Job::WriteMessageFile() const
     UniqueFd out = OpenUnnamedFile(dir);
     if (out.Get() < 0) return converted;
 #ifdef TROVANTA_HAVE_MSGFILE
-    WriteMsgFileTo(ParseStoredMessage(source, std::move(in)).get(), converted.props, out.Get(), source);
+    // As the item writes it: from the outline of the file, else from the whole parse.
+    CheckHeaderLength(in.Get(), source);
+    if (auto outlined = OutlinedMessage::Open(UniqueFd(::fcntl(in.Get(), F_DUPFD_CLOEXEC, 0)))) {
+        WriteOutlinedMsgFileTo(outlined, converted.props, out.Get(), source);
+    } else {
+        WriteMsgFileTo(ParseStoredMessage(source, std::move(in)).get(), converted.props, out.Get(), source);
+    }
     converted.file = std::move(out);
 #endif
     return converted;

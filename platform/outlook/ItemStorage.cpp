@@ -13,6 +13,7 @@
 
 #ifdef TROVANTA_HAVE_MSGFILE
 #include "platform/outlook/DateConv.h"
+#include "platform/outlook/OutlinedMsgFile.h"
 #include "platform/outlook/msg/MsgFile.h"
 #endif
 
@@ -316,9 +317,15 @@ std::string ItemImpl::SaveAsMessageFile(const UserFileTarget& target)
     props.isPost = Class() == olPost;
     std::optional<std::string> taken = SaveConvertedAhead(target, props);
     if (!taken) {
-        GMimeMessage* message = FullMessage();
+        // A message not changed is written from the outline of its file, one part at a time.
+        const std::shared_ptr<OutlinedMessage> outlined = Outline() ? outline_ : nullptr;
+        GMimeMessage* message = outlined ? nullptr : FullMessage();
         taken = WriteUserFileWith(target, [&](int fd) {
-            WriteMsgFileTo(message, props, fd, target.Folder().string());
+            if (outlined) {
+                WriteOutlinedMsgFileTo(outlined, props, fd, target.Folder().string());
+            } else {
+                WriteMsgFileTo(message, props, fd, target.Folder().string());
+            }
             return true;
         });
     }

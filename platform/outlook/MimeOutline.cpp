@@ -254,7 +254,7 @@ private:
     Found Construct(std::uint64_t& pos, OutlineEntity entity, const Fields& fields, int depth, Tail& tail);
     Found Multipart(std::uint64_t& pos, const Facts& facts, int depth, Tail& tail);
     Found Subparts(std::uint64_t& pos, bool digest, int depth, Tail& tail);
-    Found Message(std::uint64_t& pos, int depth, Tail& tail);
+    Found Message(std::uint64_t& pos, int depth, Tail& tail, std::uint8_t& flags);
     Found EmptyMessage(std::uint64_t pos, Tail& tail);
 
     LineSource source_;
@@ -366,7 +366,7 @@ Found Scanner::Construct(std::uint64_t& pos, OutlineEntity entity, const Fields&
     if (entity.kind == OutlineEntity::Kind::multipart) {
         found = Multipart(pos, facts, depth, tail);
     } else if (entity.kind == OutlineEntity::Kind::message) {
-        found = Message(pos, depth + 1, tail);
+        found = Message(pos, depth + 1, tail, entity.flags);
     } else {
         const Scan scan = ScanContent(pos);
         tail = scan.tail;
@@ -374,7 +374,7 @@ Found Scanner::Construct(std::uint64_t& pos, OutlineEntity entity, const Fields&
     }
     if (hidden_ == 0) {
         entities_[index].end = tail.end;
-        if (tail.empty) entities_[index].flags |= OutlineEntity::kEmptyTail;
+        entities_[index].flags = entity.flags | (tail.empty ? OutlineEntity::kEmptyTail : 0);
     }
     return found;
 }
@@ -435,11 +435,14 @@ Found Scanner::EmptyMessage(std::uint64_t pos, Tail& tail)
     return CheckBoundary(source_.At(pos));
 }
 
-Found Scanner::Message(std::uint64_t& pos, int depth, Tail& tail)
+Found Scanner::Message(std::uint64_t& pos, int depth, Tail& tail, std::uint8_t& flags)
 {
     if (!bounds_.empty()) {
         const Found found = EmptyMessage(pos, tail);
-        if (found != Found::none) return found;
+        if (found != Found::none) {
+            flags |= OutlineEntity::kNoMessage;
+            return found;
+        }
     }
     ++hidden_;
     OutlineEntity inner;

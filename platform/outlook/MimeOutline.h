@@ -22,6 +22,7 @@ struct OutlineEntity {
         kDispositionAttachment = 2,  ///< disposition "attachment" alone
         kInDigest = 4,               ///< a part of a multipart/digest (no type means message/rfc822)
         kEmptyTail = 8,              ///< the content scanned last for it was empty
+        kNoMessage = 16,             ///< an attached e-mail part with no e-mail in it
     };
 
     std::uint64_t headerStart = 0;  ///< first byte of its header block

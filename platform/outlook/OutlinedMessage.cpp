@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <random>
 
@@ -100,6 +101,19 @@ bool OutlinedMessage::HasMeetingRequest()
         if (IsMeetingRequestPart(Part(index).get())) return true;
     }
     return false;
+}
+
+std::string OutlinedMessage::HeaderBlock() const
+{
+    std::string block(outline_.entities.empty() ? 0 : outline_.entities[0].bodyStart, '\0');
+    const int fd = GMIME_STREAM_FS(file_.get())->fd;
+    for (std::size_t done = 0; done < block.size();) {
+        const ssize_t n = ::pread(fd, block.data() + done, block.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail("The message file cannot be read.");
+        done += static_cast<std::size_t>(n);
+    }
+    return block;
 }
 
 }  // namespace outlook

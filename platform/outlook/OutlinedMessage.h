@@ -33,6 +33,8 @@ public:
     std::string BodyText(const char* subtype);
     /// HasMeetingRequest of the whole message.
     bool HasMeetingRequest();
+    /// The message's header block, with the blank line that ends it.
+    std::string HeaderBlock() const;
 
     OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file);
 

@@ -89,7 +89,11 @@ void WriteMsgFileTo(GMimeMessage* message, const MsgItemProperties& props, int f
 {
     if (!message) throw Exception("Cannot write the message file \"" + path + "\": no message.");
     EnsureGMime();
-    msgfile::MsgMessage content = msgfile::ImportMimeMessage(message);
+    WriteMsgContentTo(msgfile::ImportMimeMessage(message), props, fd, path);
+}
+
+void WriteMsgContentTo(msgfile::MsgMessage content, const MsgItemProperties& props, int fd, const std::string& path)
+{
     content.messageClass = props.isPost ? "IPM.Post" : "IPM.Note";
     content.read = props.read;
     content.deliveryTime = msgfile::FileTimeFromDateTime(props.deliveryTime);

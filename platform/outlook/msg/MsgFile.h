@@ -4,6 +4,7 @@
 // of folders or of the object model.
 
 #include "platform/outlook/GLibPtr.h"
+#include "platform/outlook/msg/MsgModel.h"
 #include "platform/runtime/DateTime.h"
 
 #include <gmime/gmime.h>
@@ -25,6 +26,9 @@ void WriteMsgFile(GMimeMessage* message, const MsgItemProperties& props, const s
 /// The same file written into `fd`, a new and empty file open for writing (not closed; the
 /// caller puts it in place); `path` names it in errors. Throws Exception on failure.
 void WriteMsgFileTo(GMimeMessage* message, const MsgItemProperties& props, int fd, const std::string& path);
+
+/// The same for the content of a message already taken from its MIME text.
+void WriteMsgContentTo(msgfile::MsgMessage content, const MsgItemProperties& props, int fd, const std::string& path);
 
 /// Reads a message file as a MIME message: headers from the saved transport headers when
 /// present, else built from the properties; plain and HTML bodies; To/Cc/Bcc; attachments

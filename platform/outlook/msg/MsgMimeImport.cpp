@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace msgfile {
 
@@ -83,6 +84,18 @@ bool IsAttachmentDisposition(GMimeObject* object)
 
 void AddFileAttachment(MsgMessage& out, GMimeObject* object)
 {
+    out.attachments.push_back(ImportFilePart(object));
+}
+
+void AddMessageAttachment(Walk& walk, GMimeMessagePart* part)
+{
+    if (auto attachment = ImportMessagePart(part, walk.depth)) walk.out.attachments.push_back(std::move(*attachment));
+}
+
+}  // namespace
+
+MsgAttachment ImportFilePart(GMimeObject* object)
+{
     MsgAttachment a;
     a.fileName = FileNameOf(object);
     a.displayName = a.fileName;
@@ -94,22 +107,22 @@ void AddFileAttachment(MsgMessage& out, GMimeObject* object)
         // A message part too deep to nest: its text, as an .eml file would hold it.
         a.data = TakeString(g_mime_object_to_string(object, nullptr));
     }
-    out.attachments.push_back(std::move(a));
+    return a;
 }
 
-void AddMessageAttachment(Walk& walk, GMimeMessagePart* part)
+std::optional<MsgAttachment> ImportMessagePart(GMimeMessagePart* part, int depth)
 {
     GMimeMessage* inner = g_mime_message_part_get_message(part);
-    if (!inner || walk.depth + 1 >= kMaxDepth) {
-        if (inner) AddFileAttachment(walk.out, GMIME_OBJECT(inner));
-        return;
-    }
+    if (!inner) return std::nullopt;
+    if (depth + 1 >= kMaxDepth) return ImportFilePart(GMIME_OBJECT(inner));
     MsgAttachment a;
-    a.embedded = std::make_unique<MsgMessage>(ImportAtDepth(inner, walk.depth + 1));
+    a.embedded = std::make_unique<MsgMessage>(ImportAtDepth(inner, depth + 1));
     a.displayName = a.embedded->subject;
     a.mimeType = "message/rfc822";
-    walk.out.attachments.push_back(std::move(a));
+    return a;
 }
+
+namespace {
 
 void WalkLeaf(Walk& walk, GMimePart* part)
 {
@@ -194,6 +207,16 @@ namespace {
 
 MsgMessage ImportAtDepth(GMimeMessage* message, int depth)
 {
+    MsgMessage out = ImportEnvelope(message);
+    Walk walk{out, depth};
+    WalkObject(walk, g_mime_message_get_mime_part(message));
+    return out;
+}
+
+}  // namespace
+
+MsgMessage ImportEnvelope(GMimeMessage* message)
+{
     MsgMessage out;
     GMimeObject* headers = GMIME_OBJECT(message);
     out.subject = ValidUtf8(outlook::DecodedHeaderOf(headers, "Subject"));
@@ -204,11 +227,7 @@ MsgMessage ImportAtDepth(GMimeMessage* message, int depth)
     if (const char* id = g_mime_message_get_message_id(message)) out.messageId = ValidUtf8("<" + Str(id) + ">");
     if (GDateTime* date = g_mime_message_get_date(message)) out.submitTime = FileTimeFromUnix(g_date_time_to_unix(date));
     out.transportHeaders = ValidUtf8(TakeString(g_mime_object_get_headers(GMIME_OBJECT(message), nullptr)));
-    Walk walk{out, depth};
-    WalkObject(walk, g_mime_message_get_mime_part(message));
     return out;
 }
-
-}  // namespace
 
 }  // namespace msgfile

@@ -8,12 +8,21 @@
 #include <gmime/gmime.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace msgfile {
 
 /// The message's content. Flags and store times are left for the caller to set.
 MsgMessage ImportMimeMessage(GMimeMessage* message);
+
+/// The message's own fields: subject, sender, recipients, message ID, date, transport headers.
+MsgMessage ImportEnvelope(GMimeMessage* message);
+/// A leaf part as an attachment, its bytes decoded as they are written.
+MsgAttachment ImportFilePart(GMimeObject* part);
+/// An attached e-mail, at `depth` attached e-mails down from the message written, as an
+/// attachment (a file where it nests too deep); nothing for a part that holds no e-mail.
+std::optional<MsgAttachment> ImportMessagePart(GMimeMessagePart* part, int depth);
 
 /// The bytes of a leaf part with the transfer encoding removed.
 std::string DecodedPartBytes(GMimePart* part);

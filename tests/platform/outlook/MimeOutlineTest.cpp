@@ -12,6 +12,7 @@
 #include "platform/outlook/MessageFiles.h"
 #include "platform/outlook/Mime.h"
 #include "platform/outlook/OutlinedMessage.h"
+#include "platform/outlook/OutlinedMsgFile.h"
 #include "tests/support/TempDir.h"
 
 using namespace outlook;
@@ -69,6 +70,25 @@ std::optional<Reading> OutlineReading(const fs::path& path)
     return reading;
 }
 
+/// The message file (.msg) written from the whole parse, and the one written from the outline.
+std::pair<std::string, std::string> MessageFiles(const fs::path& path)
+{
+    MsgItemProperties props;
+    props.read = true;
+    props.deliveryTime = props.creationTime = 45000.5;
+    const test::TempDir dir;  // never beside the message: the corpora are read only
+    const fs::path whole = dir / "whole.msg", outlined = dir / "outlined.msg";
+    for (const fs::path& out : {whole, outlined}) {
+        const UniqueFd fd(::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (out == whole) {
+            WriteMsgFileTo(ParseMessageFd(OpenMessageFile(path.string())).get(), props, fd.Get(), out.string());
+        } else {
+            WriteOutlinedMsgFileTo(OutlinedMessage::Open(OpenMessageFile(path.string())), props, fd.Get(), out.string());
+        }
+    }
+    return {test::ReadFile(whole), test::ReadFile(outlined)};
+}
+
 /// Compares both readings of the message file; whether the outline was sure.
 bool ReadsAsWhole(const fs::path& path)
 {
@@ -79,6 +99,8 @@ bool ReadsAsWhole(const fs::path& path)
     EXPECT_EQ(outlined->plain, whole.plain) << path;
     EXPECT_EQ(outlined->html, whole.html) << path;
     EXPECT_EQ(outlined->meeting, whole.meeting) << path;
+    const auto [wholeFile, outlinedFile] = MessageFiles(path);
+    EXPECT_TRUE(wholeFile == outlinedFile) << path << ": the message files differ";
     return true;
 }
 
