@@ -203,7 +203,8 @@ std::optional<std::string> Parameter(const char* value)
 std::optional<std::string> ReadParameters(const Fields& fields, OutlineEntity& entity)
 {
     std::optional<std::string> boundary, name, filename;
-    if (!fields.types.empty()) {
+    // Parameters follow a semicolon: a value without one has none to parse.
+    if (!fields.types.empty() && fields.types[0].find(';') != std::string::npos) {
         auto type = GObjectPtr<GMimeContentType>::Adopt(
             g_mime_content_type_parse(nullptr, UnfoldedValue(fields.types[0]).c_str()));
         boundary = Parameter(g_mime_content_type_get_parameter(type.get(), "boundary"));

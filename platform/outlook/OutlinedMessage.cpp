@@ -65,6 +65,7 @@ GObjectPtr<GMimeStream> OutlinedMessage::EntityStream(const OutlineEntity& entit
                              boundary_ + "\"\n\n--" + boundary_ + "\n";
     const std::string tail =
         std::string(entity.Has(OutlineEntity::kEmptyTail) ? "" : "\n") + "--" + boundary_ + "--\n";
+    if (entity.end - entity.headerStart <= readAtOnce_) return EntityInMemory(entity, head, tail);
     auto cat = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_cat_new());
     auto body = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_substream(
         file_.get(), static_cast<gint64>(entity.headerStart), static_cast<gint64>(entity.end)));
@@ -72,6 +73,31 @@ GObjectPtr<GMimeStream> OutlinedMessage::EntityStream(const OutlineEntity& entit
     for (GMimeStream* source : {before.get(), body.get(), after.get()})
         g_mime_stream_cat_add_source(GMIME_STREAM_CAT(cat.get()), source);
     return cat;
+}
+
+GObjectPtr<GMimeStream> OutlinedMessage::EntityInMemory(const OutlineEntity& entity, const std::string& head,
+                                                        const std::string& tail) const
+{
+    const std::size_t size = static_cast<std::size_t>(entity.end - entity.headerStart);
+    GByteArray* bytes = g_byte_array_sized_new(static_cast<guint>(head.size() + size + tail.size()));
+    // The stream owns the array from here on.
+    auto stream = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_mem_new_with_byte_array(bytes));
+    g_byte_array_append(bytes, reinterpret_cast<const guint8*>(head.data()), static_cast<guint>(head.size()));
+    g_byte_array_set_size(bytes, static_cast<guint>(head.size() + size));
+    ReadAt(reinterpret_cast<char*>(bytes->data) + head.size(), size, entity.headerStart);
+    g_byte_array_append(bytes, reinterpret_cast<const guint8*>(tail.data()), static_cast<guint>(tail.size()));
+    return stream;
+}
+
+void OutlinedMessage::ReadAt(char* buffer, std::size_t size, std::uint64_t offset) const
+{
+    const int fd = GMIME_STREAM_FS(file_.get())->fd;
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail("The message file cannot be read.");
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 GObjectPtr<GMimeObject> OutlinedMessage::Part(std::uint32_t index)
@@ -106,13 +132,7 @@ bool OutlinedMessage::HasMeetingRequest()
 std::string OutlinedMessage::HeaderBlock() const
 {
     std::string block(outline_.entities.empty() ? 0 : outline_.entities[0].bodyStart, '\0');
-    const int fd = GMIME_STREAM_FS(file_.get())->fd;
-    for (std::size_t done = 0; done < block.size();) {
-        const ssize_t n = ::pread(fd, block.data() + done, block.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail("The message file cannot be read.");
-        done += static_cast<std::size_t>(n);
-    }
+    ReadAt(block.data(), block.size(), 0);
     return block;
 }
 

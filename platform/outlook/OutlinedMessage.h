@@ -21,6 +21,9 @@ public:
     /// Scans the message file `fd`; null when its outline is not sure (the caller then parses
     /// the whole message). Raises ComError when the file cannot be read.
     static std::shared_ptr<OutlinedMessage> Open(UniqueFd fd);
+    /// Entities up to this size are read into memory to be parsed (one read), larger ones are
+    /// parsed from the file.
+    static constexpr std::uint64_t kReadAtOnce = 256 * 1024;
 
     const MimeOutline& Outline() const { return outline_; }
     /// The entity at `index` parsed alone: a part as the parse of the whole message gives it,
@@ -37,13 +40,19 @@ public:
     std::string HeaderBlock() const;
 
     OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file);
+    /// Parses entities up to `size` bytes from memory (0: every one from the file).
+    void ReadAtOnceUpTo(std::uint64_t size) { readAtOnce_ = size; }
 
 private:
     GObjectPtr<GMimeStream> EntityStream(const OutlineEntity& entity) const;
+    GObjectPtr<GMimeStream> EntityInMemory(const OutlineEntity& entity, const std::string& head,
+                                           const std::string& tail) const;
+    void ReadAt(char* buffer, std::size_t size, std::uint64_t offset) const;
 
     MimeOutline outline_;
     GObjectPtr<GMimeStream> file_;
     std::string boundary_;  // of the multipart that holds an entity parsed alone
+    std::uint64_t readAtOnce_ = kReadAtOnce;
     std::uint32_t lastIndex_ = 0;
     GObjectPtr<GMimeObject> last_;
 };

@@ -53,11 +53,13 @@ Reading WholeReading(const fs::path& path)
     return reading;
 }
 
-/// The same through the outline; nothing when the outline is not sure.
-std::optional<Reading> OutlineReading(const fs::path& path)
+/// The same through the outline, each part read into memory or from the file as `readAtOnce`
+/// says; nothing when the outline is not sure.
+std::optional<Reading> OutlineReading(const fs::path& path, std::uint64_t readAtOnce)
 {
     const auto outlined = OutlinedMessage::Open(OpenMessageFile(path.string()));
     if (!outlined) return std::nullopt;
+    outlined->ReadAtOnceUpTo(readAtOnce);
     Reading reading;
     const MimeOutline& outline = outlined->Outline();
     for (const std::uint32_t index : AttachmentEntities(outline)) {
@@ -93,12 +95,14 @@ std::pair<std::string, std::string> MessageFiles(const fs::path& path)
 bool ReadsAsWhole(const fs::path& path)
 {
     const Reading whole = WholeReading(path);
-    const std::optional<Reading> outlined = OutlineReading(path);
-    if (!outlined) return false;
-    EXPECT_EQ(outlined->attachments, whole.attachments) << path;
-    EXPECT_EQ(outlined->plain, whole.plain) << path;
-    EXPECT_EQ(outlined->html, whole.html) << path;
-    EXPECT_EQ(outlined->meeting, whole.meeting) << path;
+    for (const std::uint64_t readAtOnce : {OutlinedMessage::kReadAtOnce, std::uint64_t{0}}) {
+        const std::optional<Reading> outlined = OutlineReading(path, readAtOnce);
+        if (!outlined) return false;
+        EXPECT_EQ(outlined->attachments, whole.attachments) << path;
+        EXPECT_EQ(outlined->plain, whole.plain) << path;
+        EXPECT_EQ(outlined->html, whole.html) << path;
+        EXPECT_EQ(outlined->meeting, whole.meeting) << path;
+    }
     const auto [wholeFile, outlinedFile] = MessageFiles(path);
     EXPECT_TRUE(wholeFile == outlinedFile) << path << ": the message files differ";
     return true;
