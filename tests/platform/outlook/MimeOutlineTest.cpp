@@ -136,7 +136,8 @@ struct HardCase {
     bool sure;
 };
 
-std::vector<HardCase> HardCases()
+/// Where parts begin and end.
+std::vector<HardCase> BoundaryCases()
 {
     return {
         {"two files", Mixed("B", kTwoFiles), true},
@@ -164,6 +165,16 @@ std::vector<HardCase> HardCases()
          Mixed("AB", "--AB\nContent-Type: multipart/mixed; boundary=A\n\n--A\n"
                      "Content-Disposition: attachment; filename=a\n\na\n--AB\n"
                      "Content-Disposition: attachment; filename=ab\n\nab\n--AB--\n"), true},
+        {"mixed line ends at a boundary", Mixed("B", "--B\nContent-Disposition: attachment; filename=m\n\n\n--B\r\n"
+                                                     "Content-Disposition: attachment; filename=n\n\nabc\r\r\n--B--\n"), true},
+        {"empty parts", Mixed("B", "--B\n\n--B\nContent-Disposition: attachment; filename=e\n\n--B\n\n--B--\n"), true},
+    };
+}
+
+/// What kind of part each is, and what the outline leaves to the whole parse.
+std::vector<HardCase> KindCases()
+{
+    return {
         {"multipart without boundary",
          Mixed("B", "--B\nContent-Type: multipart/mixed\n\n--C\nContent-Disposition: attachment; filename=c\n\nc\n"
                     "--B\nContent-Disposition: attachment; filename=d\n\nd\n--B--\n"), true},
@@ -182,9 +193,6 @@ std::vector<HardCase> HardCases()
          Mixed("B", "--B\nContent-Type: text/plain; name*=utf-8''%C3%A9t%C3%A9.txt\n\nsummer\n--B\n"
                     "Content-Type: image/gif\nContent-Disposition: inline; filename=\"=?utf-8?q?p=C3=A9?=\"\n\ngif\n"
                     "--B\nContent-Type: text/plain\nContent-Disposition: inline\n\nsecond text\n--B--\n"), true},
-        {"mixed line ends at a boundary", Mixed("B", "--B\nContent-Disposition: attachment; filename=m\n\n\n--B\r\n"
-                                                     "Content-Disposition: attachment; filename=n\n\nabc\r\r\n--B--\n"), true},
-        {"empty parts", Mixed("B", "--B\n\n--B\nContent-Disposition: attachment; filename=e\n\n--B\n\n--B--\n"), true},
         {"alternative bodies and an invitation",
          Mixed("B", "--B\nContent-Type: multipart/alternative; boundary=\"alt (x)\"\n\n--alt (x)\n"
                     "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
@@ -213,7 +221,9 @@ std::string DeepNesting(int levels)
 TEST(MimeOutlineTest, HardMessagesReadAsTheWholeParseReadsThem)
 {
     test::TempDir dir;
-    for (const HardCase& hard : HardCases()) {
+    std::vector<HardCase> cases = BoundaryCases();
+    for (HardCase& hard : KindCases()) cases.push_back(std::move(hard));
+    for (const HardCase& hard : cases) {
         const fs::path path = dir / "message";
         test::WriteFile(path, hard.text);
         EXPECT_EQ(ReadsAsWhole(path), hard.sure) << hard.name;
