@@ -23,7 +23,7 @@ namespace {
 
 std::string DisplayNameOf(const AttachmentState& state, GMimeObject* part)
 {
-    if (!state.displayName.empty()) return state.displayName;
+    if (state.displayName && !state.displayName->empty()) return *state.displayName;
     if (state.ref.embedded) {
         if (GMimeMessage* inner = EmbeddedMessage(part)) {
             std::string subject = SubjectOf(HeadersOf(GMIME_OBJECT(inner)));
@@ -189,12 +189,16 @@ const std::vector<AttachmentStatePtr>& ItemImpl::AttachmentList()
     if (attachments_) return *attachments_;
     std::vector<AttachmentStatePtr> list;
     if (OutlinedMessage* outline = Outline()) {
+        // One block holds the states of all these attachments; each pointer shares its owner.
         const auto& entities = outline->Outline().entities;
-        for (const std::uint32_t index : AttachmentEntities(outline->Outline())) {
-            auto state = std::make_shared<AttachmentState>();
-            state->entity = index;
-            state->ref.embedded = entities[index].kind == OutlineEntity::Kind::message;
-            list.push_back(std::move(state));
+        const std::vector<std::uint32_t> found = AttachmentEntities(outline->Outline());
+        const auto states = std::make_shared<std::vector<AttachmentState>>(found.size());
+        list.reserve(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            AttachmentState& state = (*states)[i];
+            state.entity = found[i];
+            state.ref.embedded = entities[found[i]].kind == OutlineEntity::Kind::message;
+            list.emplace_back(states, &state);
         }
     } else {
         for (auto& ref : AttachmentsOf(FullMessage())) {
@@ -258,7 +262,7 @@ AttachmentStatePtr ItemImpl::AddAttachment(const std::string& path,
     auto state = std::make_shared<AttachmentState>();
     state->ref.part = std::move(part);
     state->ref.embedded = embedded;
-    state->displayName = displayName.value_or("");
+    if (displayName) state->displayName = std::make_unique<std::string>(*displayName);
     attachments_->push_back(state);
     attachmentsChanged_ = true;
     return state;

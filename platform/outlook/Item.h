@@ -28,8 +28,10 @@ struct AttachmentState {
     /// of its file, null (but `embedded`) until the item changes the message.
     AttachmentRef ref;
     std::uint32_t entity = 0;  ///< its entity in the outline, when `ref` has no part
-    std::string displayName;  ///< set when `Add` was given one
     bool removed = false;
+    /// Set when `Add` was given one; held apart, since a message may have many thousands of
+    /// attachments and few have one.
+    std::unique_ptr<std::string> displayName;
 };
 using AttachmentStatePtr = std::shared_ptr<AttachmentState>;
 
