@@ -62,7 +62,7 @@ public:
     }
     OutlinedMessage* Outline()
     {
-        if (!outlineSought_ && !full_) {
+        if (!outlineSought_ && !full_ && IsMultipart(headers_)) {
             outlineSought_ = true;
             UniqueFd file = OpenMessageFile(path_);
             CheckHeaderLength(file.Get(), path_);
@@ -165,7 +165,9 @@ ConvertAhead::Converted ConvertAhead::Job::WriteMessageFile() const
 #ifdef TROVANTA_HAVE_MSGFILE
     // As the item writes it: from the outline of the file, else from the whole parse.
     CheckHeaderLength(in.Get(), source);
-    if (auto outlined = OutlinedMessage::Open(UniqueFd(::fcntl(in.Get(), F_DUPFD_CLOEXEC, 0)))) {
+    std::shared_ptr<OutlinedMessage> outlined;
+    if (IsMultipart(message.Headers())) outlined = OutlinedMessage::Open(UniqueFd(::fcntl(in.Get(), F_DUPFD_CLOEXEC, 0)));
+    if (outlined) {
         WriteOutlinedMsgFileTo(outlined, converted.props, out.Get(), source);
     } else {
         WriteMsgFileTo(ParseStoredMessage(source, std::move(in)).get(), converted.props, out.Get(), source);

@@ -131,7 +131,7 @@ OutlinedMessage* ItemImpl::Outline()
 {
     CheckAlive();
     if (!folder_ || full_) return nullptr;
-    if (!outlineSought_) {
+    if (!outlineSought_ && IsMultipart(Headers())) {
         outlineSought_ = true;
         outline_ = WithStoredFile([](const std::string& path) {
             UniqueFd file = OpenMessageFile(path);

@@ -438,6 +438,11 @@ int ClassFromHeaders(const HeaderFields& headers)
     return 43;
 }
 
+bool IsMultipart(const HeaderFields& headers)
+{
+    return TypeIs(MediaTypeOf(headers), "multipart", "*");
+}
+
 bool MayBeMeeting(const HeaderFields& headers)
 {
     const MediaType media = MediaTypeOf(headers);

@@ -37,6 +37,8 @@ bool WriteMessageTo(GMimeMessage* message, int fd);
 /// must be looked at for a meeting request.
 int ClassFromHeaders(const HeaderFields& headers);
 bool MayBeMeeting(const HeaderFields& headers);
+/// Whether the message's own type is a multipart (the last Content-Type field counts).
+bool IsMultipart(const HeaderFields& headers);
 /// True when the message holds a text/calendar part with METHOD:REQUEST that is no attachment.
 bool HasMeetingRequest(GMimeMessage* message);
 /// True when `part` is such a calendar part.

@@ -458,6 +458,8 @@ std::vector<OutlineEntity> Scanner::Run()
 {
     std::uint64_t pos = 0;
     const Fields fields = ReadHeaders(pos);
+    // A message that is no multipart is one part: the whole parse costs nothing more.
+    if (fields.types.size() != 1 || MediaTypeOfValue(fields.types[0]).type != "multipart") throw Unsure{};
     Tail tail;
     Construct(pos, OutlineEntity{}, fields, 0, tail);
     return std::move(entities_);
@@ -483,9 +485,7 @@ MimeOutline ScanMimeOutline(int fd)
     } catch (const Unsure&) {
         return {};
     }
-    // A message that is no multipart is one part: the whole parse costs nothing more.
-    outline.sure = !outline.entities.empty() && outline.entities[0].kind == OutlineEntity::Kind::multipart;
-    if (!outline.sure) outline.entities.clear();
+    outline.sure = true;
     outline.entities.shrink_to_fit();
     return outline;
 }
