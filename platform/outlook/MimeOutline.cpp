@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,7 +57,12 @@ bool SameNoCase(std::string_view a, std::string_view b)
 /// The lines of a file read in blocks with pread.
 class LineSource {
 public:
-    LineSource(int fd, std::uint64_t size) : fd_(fd), size_(size), buffer_(kBlock) {}
+    // A block, or the whole file when it is smaller; not cleared, every byte used is read first.
+    LineSource(int fd, std::uint64_t size)
+        : fd_(fd), size_(size), capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, kLongHead, kBlock))),
+          buffer_(std::make_unique_for_overwrite<char[]>(capacity_))
+    {
+    }
     std::uint64_t Size() const { return size_; }
     /// The line that starts at `pos` (< Size()).
     Line At(std::uint64_t pos);
@@ -68,7 +74,8 @@ private:
 
     int fd_;
     std::uint64_t size_;
-    std::vector<char> buffer_;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
     std::uint64_t offset_ = 0;
     std::size_t length_ = 0;
     std::string longHead_;
@@ -78,8 +85,8 @@ void LineSource::Load(std::uint64_t pos)
 {
     offset_ = pos;
     length_ = 0;
-    while (length_ < buffer_.size() && offset_ + length_ < size_) {
-        const ssize_t n = ::pread(fd_, buffer_.data() + length_, buffer_.size() - length_,
+    while (length_ < capacity_ && offset_ + length_ < size_) {
+        const ssize_t n = ::pread(fd_, buffer_.get() + length_, capacity_ - length_,
                                   static_cast<off_t>(offset_ + length_));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) Fail(std::string("The message file cannot be read: ") + std::strerror(errno));
@@ -94,11 +101,11 @@ void LineSource::Load(std::uint64_t pos)
 Line LineSource::At(std::uint64_t pos)
 {
     if (pos < offset_ || pos >= Loaded()) Load(pos);
-    const char* begin = buffer_.data() + (pos - offset_);
+    const char* begin = buffer_.get() + (pos - offset_);
     const void* feed = std::memchr(begin, '\n', Loaded() - pos);
     if (!feed && Loaded() < size_ && pos != offset_) {
         Load(pos);
-        begin = buffer_.data();
+        begin = buffer_.get();
         feed = std::memchr(begin, '\n', length_);
     }
     Line line;
@@ -116,20 +123,20 @@ Line LineSource::At(std::uint64_t pos)
 Line LineSource::LongLine(std::uint64_t pos)
 {
     // The buffer holds the line's first block (Load put the line at its start).
-    longHead_.assign(buffer_.data(), kLongHead);
+    longHead_.assign(buffer_.get(), kLongHead);
     Line line;
     line.start = pos;
     line.whole = false;
     char last = 0;
     for (std::size_t from = kLongHead;;) {
-        const char* begin = buffer_.data() + from;
+        const char* begin = buffer_.get() + from;
         const void* feed = std::memchr(begin, '\n', length_ - from);
-        const char* stop = feed ? static_cast<const char*>(feed) : buffer_.data() + length_;
+        const char* stop = feed ? static_cast<const char*>(feed) : buffer_.get() + length_;
         if (line.tailBlank) line.tailBlank = std::all_of(begin, stop, IsLwsp);
         if (stop > begin) last = stop[-1];
         if (feed || Loaded() >= size_) {
             line.feed = feed != nullptr;
-            line.next = offset_ + static_cast<std::uint64_t>(stop - buffer_.data()) + (line.feed ? 1 : 0);
+            line.next = offset_ + static_cast<std::uint64_t>(stop - buffer_.get()) + (line.feed ? 1 : 0);
             break;
         }
         Load(Loaded());

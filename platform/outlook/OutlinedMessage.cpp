@@ -14,7 +14,7 @@ namespace outlook {
 namespace {
 
 /// A boundary no line of a message holds but by a chance of 2^-96.
-std::string RandomBoundary()
+std::string NewRandomBoundary()
 {
     std::random_device random;
     std::string boundary = "=_entity_";
@@ -23,6 +23,13 @@ std::string RandomBoundary()
         const auto end = std::to_chars(digits, digits + sizeof digits, random(), 16).ptr;
         boundary.append(digits, end).push_back('.');
     }
+    return boundary;
+}
+
+/// The one boundary of this process, so that no message pays for a random number.
+const std::string& RandomBoundary()
+{
+    static const std::string boundary = NewRandomBoundary();
     return boundary;
 }
 
