@@ -16,6 +16,7 @@
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/FileIO.h"
 #include "platform/runtime/Text.h"
 
 namespace fs = std::filesystem;
@@ -174,14 +175,7 @@ public:
 
     void WriteAt(const std::string& bytes, off_t offset) const
     {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                       offset + static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) RaiseLastOSError(path_);
-            done += static_cast<std::size_t>(n);
-        }
+        PWriteAllOrThrow(fd_, bytes, static_cast<std::uint64_t>(offset), path_);
     }
 
     void Append(const std::string& bytes) const { WriteAt(bytes, static_cast<off_t>(Size())); }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/outlook/Errors.h"
+#include "platform/runtime/FileIO.h"
 #include "platform/runtime/TempFiles.h"
 
 namespace outlook {
@@ -22,14 +23,9 @@ gint64 CopyAll(int in, int out, gint64 at)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) return done;
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::pwrite(out, buffer + written, static_cast<std::size_t>(n - written),
-                                       static_cast<off_t>(at + done + written));
-            if (w < 0 && errno == EINTR) continue;
-            if (w == 0) errno = ENOSPC;  // a write that takes nothing sets no errno of its own
-            if (w <= 0) return -1;
-            written += w;
-        }
+        if (!PWriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)),
+                       static_cast<std::uint64_t>(at + done)))
+            return -1;
         done += n;
     }
 }

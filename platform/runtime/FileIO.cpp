@@ -93,6 +93,24 @@ void WriteAllOrThrow(int fd, std::string_view bytes, const fs::path& nameForErro
     }
 }
 
+bool PWriteAll(int fd, std::string_view bytes, std::uint64_t at)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;  // a write that takes nothing sets no errno of its own
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+void PWriteAllOrThrow(int fd, std::string_view bytes, std::uint64_t at, const fs::path& nameForErrors)
+{
+    if (!PWriteAll(fd, bytes, at)) RaiseLastOSError(nameForErrors.string());
+}
+
 namespace {
 
 /// Removes the temporary file unless it was renamed.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,6 +50,14 @@ std::string ReadAll(int fd, const std::filesystem::path& nameForErrors);
 /// Writes all of `bytes` to `fd` from its current position; raises EOSError naming
 /// `nameForErrors` on a write error.
 void WriteAllOrThrow(int fd, std::string_view bytes, const std::filesystem::path& nameForErrors);
+
+/// Writes all of `bytes` to `fd` at the offset `at`, leaving the file's offset alone: false
+/// with errno set on a write error (ENOSPC for a write that takes nothing).
+bool PWriteAll(int fd, std::string_view bytes, std::uint64_t at);
+
+/// PWriteAll raising EOSError naming `nameForErrors` on a write error.
+void PWriteAllOrThrow(int fd, std::string_view bytes, std::uint64_t at,
+                      const std::filesystem::path& nameForErrors);
 
 /// The mode of a new file that the user writes, as `cp` gives it: 0666 less the process's umask.
 /// The umask is read once, without changing it (from /proc/self/status where the kernel shows it).

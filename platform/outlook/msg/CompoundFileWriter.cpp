@@ -3,7 +3,6 @@
 #include "platform/outlook/msg/MsgEncoding.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/FileIO.h"
-#include "platform/runtime/TempFiles.h"
 
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <stdexcept>
 
 namespace msgfile {
 
@@ -27,12 +28,10 @@ constexpr std::size_t kMaxNameLength = 31;
 constexpr std::uint32_t kSlotsPerTableSector = kSectorSize / 4;
 constexpr std::uint32_t kHeaderListSlots = 109;                          // table sectors named in the header
 constexpr std::uint32_t kSlotsPerListSector = kSlotsPerTableSector - 1;  // the last names the next
-// Writes of this size keep the system calls per file at one or two for most messages.
+// Writes of this size keep the system calls per file at one or two for most messages. A whole
+// number of sectors, so that a directory record lies in the buffer or in the file, never in both.
 constexpr std::size_t kBufferSize = 256 * 1024;
-// The directory records and the mini stream of most messages fit in memory of this size; a
-// whole number of records, so that a record lies in memory or in the file, never in both.
-constexpr std::size_t kSpoolBufferSize = 64 * 1024;
-static_assert(kSpoolBufferSize % 128 == 0);
+static_assert(kBufferSize % kSectorSize == 0);
 
 constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
@@ -88,12 +87,11 @@ bool NameBefore(std::string_view a, std::string_view b)
     return false;
 }
 
-/// `table` as `slots` 4-byte entries, free ones after its end.
-std::string TableBytes(const std::vector<std::uint32_t>& table, std::size_t slots)
+/// Appends the 4-byte table entries `first` to `first + count`, entry i being `valueAt(i)`.
+template <class ValueAt>
+void AppendSlots(std::string& out, std::uint64_t first, std::uint64_t count, ValueAt valueAt)
 {
-    std::string out(slots * 4, '\xFF');
-    for (std::size_t i = 0; i < table.size(); ++i) StoreLittleEndian(out.data() + 4 * i, table[i], 4);
-    return out;
+    for (std::uint64_t i = first; i < first + count; ++i) AppendLittleEndian(out, valueAt(i), 4);
 }
 
 /// Table entry `i` of chains that each run over consecutive sectors, `ends` telling where.
@@ -103,120 +101,60 @@ std::uint32_t ChainSlot(const std::vector<bool>& ends, std::uint64_t i)
     return ends[i] ? kEndOfChain : static_cast<std::uint32_t>(i + 1);
 }
 
+/// The table entries of a chain whose sectors are listed, asked for sector by sector in
+/// increasing order.
+class ListedChainSlots {
+public:
+    explicit ListedChainSlots(const std::vector<std::uint32_t>& sectors) : sectors_(sectors) {}
+
+    /// The entry of `sector` when it belongs to the chain.
+    std::optional<std::uint32_t> At(std::uint64_t sector)
+    {
+        if (next_ == sectors_.size() || sectors_[next_] != sector) return std::nullopt;
+        ++next_;
+        return next_ < sectors_.size() ? sectors_[next_] : kEndOfChain;
+    }
+
+private:
+    const std::vector<std::uint32_t>& sectors_;
+    std::size_t next_ = 0;
+};
+
+/// The record of an unused directory entry: no name, no links.
+std::array<char, kEntrySize> EmptyRecord()
+{
+    std::array<char, kEntrySize> e{};
+    for (const std::size_t link : {kLeftField, kRightField, kChildField})
+        StoreLittleEndian(e.data() + link, kNoEntry, 4);
+    return e;
+}
+
 /// A directory record with what is known when the entry is added: its name and type; no
 /// links, class id or sectors yet.
 std::array<char, kEntrySize> EntryRecord(std::string_view name, std::uint8_t type)
 {
     // Name (UTF-16, 64 bytes) and its size, type, colour, left, right and child, class id,
     // state bits and two times (all 0), start and size.
-    std::array<char, kEntrySize> e{};
+    std::array<char, kEntrySize> e = EmptyRecord();
     for (std::size_t i = 0; i < name.size(); ++i) e[2 * i] = name[i];
     StoreLittleEndian(e.data() + 64, (name.size() + 1) * 2, 2);
     e[66] = static_cast<char>(type);
     e[67] = static_cast<char>(kBlack);
-    for (const std::size_t link : {kLeftField, kRightField, kChildField})
-        StoreLittleEndian(e.data() + link, kNoEntry, 4);
     StoreLittleEndian(e.data() + kStartField, kEndOfChain, 4);
     return e;
 }
 
-void PWriteAllOrThrow(int fd, std::string_view bytes, std::uint64_t at, const std::string& path)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            RaiseLastOSError(path);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        at += static_cast<std::uint64_t>(n);
-    }
-}
-
-/// A scratch file for bytes that grow with the entries; `path` names the file being written in
-/// errors.
-UniqueFd OpenUnnamedTemp(const std::string& path)
-{
-    UniqueFd fd = OpenScratchFile();
-    if (!fd) RaiseLastOSError(path);
-    return fd;
-}
-
 }  // namespace
-
-/// Bytes that grow with the number of entries: in a buffer, and in an unnamed temporary file
-/// once they outgrow it. The file is made only then, so that a small message makes none.
-class CompoundFileWriter::Spool {
-public:
-    explicit Spool(const std::string& path) : path_(path) {}
-
-    std::uint64_t Size() const { return spilled_ + buffer_.size(); }
-
-    void Append(std::string_view bytes)
-    {
-        if (buffer_.size() + bytes.size() > kSpoolBufferSize) Spill();
-        buffer_.append(bytes);
-    }
-
-    /// Writes `bytes` over bytes appended before, from `at` on.
-    void Patch(std::uint64_t at, std::string_view bytes)
-    {
-        if (at < spilled_) {
-            const auto inFile =
-                static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), spilled_ - at));
-            PWriteAllOrThrow(file_.Get(), bytes.substr(0, inFile), at, path_);
-            bytes.remove_prefix(inFile);
-            at += inFile;
-        }
-        std::memcpy(buffer_.data() + (at - spilled_), bytes.data(), bytes.size());
-    }
-
-    /// Calls `take` with all of the bytes, front to back, in pieces.
-    template <class Take>
-    void ForEachPiece(Take take) const
-    {
-        std::string piece(std::min<std::uint64_t>(spilled_, kSpoolBufferSize), '\0');
-        for (std::uint64_t at = 0; at < spilled_;) {
-            const std::size_t want = std::min<std::uint64_t>(piece.size(), spilled_ - at);
-            const ssize_t n = ::pread(file_.Get(), piece.data(), want, static_cast<off_t>(at));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (n == 0) errno = EIO;
-                RaiseLastOSError(path_);
-            }
-            take(std::string_view(piece.data(), static_cast<std::size_t>(n)));
-            at += static_cast<std::uint64_t>(n);
-        }
-        take(std::string_view(buffer_));
-    }
-
-private:
-    void Spill()
-    {
-        if (!file_) file_ = OpenUnnamedTemp(path_);
-        WriteAllOrThrow(file_.Get(), buffer_, path_);
-        spilled_ += buffer_.size();
-        buffer_.clear();
-    }
-
-    const std::string& path_;
-    UniqueFd file_;
-    std::string buffer_;
-    std::uint64_t spilled_ = 0;  ///< bytes in the file, before those of the buffer
-};
 
 CompoundFileWriter::CompoundFileWriter(int fd, std::string path)
     : fd_(fd),
       path_(std::move(path)),
       buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
-      used_(kHeaderSize),
-      mini_(std::make_unique<Spool>(path_)),
-      directory_(std::make_unique<Spool>(path_))
+      used_(kHeaderSize)
 {
     std::memset(buffer_.get(), 0, kHeaderSize);
     const auto root = EntryRecord("Root Entry", kRootType);
-    directory_->Append(std::string_view(root.data(), root.size()));
+    AppendToChain(directory_, std::string_view(root.data(), root.size()));
     entries_ = 1;
     open_.emplace_back(kRoot);
 }
@@ -232,7 +170,7 @@ CompoundFileWriter::EntryId CompoundFileWriter::AddEntry(EntryId parent, std::st
     storage.nameEnds.push_back(static_cast<std::uint32_t>(storage.names.size()));
     storage.children.push_back(id);
     const auto record = EntryRecord(name, type);
-    directory_->Append(std::string_view(record.data(), record.size()));
+    AppendToChain(directory_, std::string_view(record.data(), record.size()));
     if (type == kStorageType) open_.emplace_back(id);
     return id;
 }
@@ -285,12 +223,13 @@ CompoundFileWriter::EntryId CompoundFileWriter::LinkTree(const std::vector<Entry
     if (first == last) return kNoEntry;
     const std::size_t middle = first + (last - first) / 2;
     const EntryId root = sorted[middle];
-    // A record is made with no links and black.
-    if (const EntryId left = LinkTree(sorted, first, middle, depth + 1, redDepth); left != kNoEntry)
-        PatchEntry(root, kLeftField, left, 4);
-    if (const EntryId right = LinkTree(sorted, middle + 1, last, depth + 1, redDepth); right != kNoEntry)
-        PatchEntry(root, kRightField, right, 4);
-    if (depth == redDepth) PatchEntry(root, kColourField, kRed, 1);
+    // The colour and the two links lie side by side: one patch.
+    static_assert(kLeftField == kColourField + 1 && kRightField == kLeftField + 4);
+    char links[9];
+    links[0] = static_cast<char>(depth == redDepth ? kRed : kBlack);
+    StoreLittleEndian(links + 1, LinkTree(sorted, first, middle, depth + 1, redDepth), 4);
+    StoreLittleEndian(links + 5, LinkTree(sorted, middle + 1, last, depth + 1, redDepth), 4);
+    PatchEntry(root, kColourField, std::string_view(links, sizeof links));
     return root;
 }
 
@@ -298,7 +237,24 @@ void CompoundFileWriter::PatchEntry(EntryId entry, std::size_t field, std::uint6
 {
     char encoded[8];
     StoreLittleEndian(encoded, value, bytes);
-    directory_->Patch(std::uint64_t{entry} * kEntrySize + field, std::string_view(encoded, bytes));
+    PatchEntry(entry, field, std::string_view(encoded, static_cast<std::size_t>(bytes)));
+}
+
+void CompoundFileWriter::PatchEntry(EntryId entry, std::size_t field, std::string_view bytes)
+{
+    constexpr std::size_t kPerSector = kSectorSize / kEntrySize;
+    const std::size_t index = entry / kPerSector;
+    const std::size_t inSector = entry % kPerSector * kEntrySize + field;
+    if (index == directory_.sectors.size()) {
+        std::memcpy(directory_.open.data() + inSector, bytes.data(), bytes.size());
+        return;
+    }
+    const std::uint64_t at = kHeaderSize + std::uint64_t{directory_.sectors[index]} * kSectorSize + inSector;
+    // The buffer starts at a sector's start, so that a record lies wholly in it or before it.
+    if (at >= flushed_)
+        std::memcpy(buffer_.get() + (at - flushed_), bytes.data(), bytes.size());
+    else
+        PWriteAllOrThrow(fd_, bytes, at, path_);
 }
 
 void CompoundFileWriter::SetStart(EntryId entry, std::uint32_t start, std::uint64_t size)
@@ -317,8 +273,8 @@ void CompoundFileWriter::SetClassId(EntryId storage, const ClassId& classId)
     if (storage >= entries_)
         throw Exception("Cannot write the message file \"" + path_ + "\": no entry " +
                         std::to_string(storage) + ".");
-    directory_->Patch(std::uint64_t{storage} * kEntrySize + kClassIdField,
-                      std::string_view(reinterpret_cast<const char*>(classId.data()), classId.size()));
+    PatchEntry(storage, kClassIdField,
+               std::string_view(reinterpret_cast<const char*>(classId.data()), classId.size()));
 }
 
 void CompoundFileWriter::AddStream(EntryId parent, std::string_view name, std::string_view bytes)
@@ -417,21 +373,38 @@ std::uint32_t CompoundFileWriter::WriteChain(std::string_view bytes)
     return WriteChainWith(bytes.empty(), [this, bytes] { Put(bytes); });
 }
 
-std::uint32_t CompoundFileWriter::WriteChain(Spool& spool)
+void CompoundFileWriter::AppendToChain(ListedChain& chain, std::string_view bytes)
 {
-    return WriteChainWith(spool.Size() == 0, [this, &spool] {
-        spool.ForEachPiece([this](std::string_view piece) { Put(piece); });
-    });
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(bytes.size(), kSectorSize - chain.filled);
+        std::memcpy(chain.open.data() + chain.filled, bytes.data(), n);
+        chain.filled += n;
+        bytes.remove_prefix(n);
+        if (chain.filled == kSectorSize) WriteOpenSector(chain);
+    }
+}
+
+void CompoundFileWriter::WriteOpenSector(ListedChain& chain)
+{
+    // A large stream's sectors are consecutive: nothing is added to the directory or the mini
+    // stream while one is open.
+    if (stream_ && stream_->large) throw std::logic_error("sector written inside a large stream");
+    const std::uint32_t sector = SectorsWritten();
+    if (sector > kLastSector) FailTooLarge(path_);
+    chain.sectors.push_back(sector);
+    chainEnds_.push_back(true);  // not read: the table links the chain from its list
+    Put(std::string_view(chain.open.data(), kSectorSize));
+    chain.filled = 0;
 }
 
 std::uint32_t CompoundFileWriter::AddToMiniStream(std::string_view bytes)
 {
     if (bytes.empty()) return kEndOfChain;
     const auto first = static_cast<std::uint32_t>(miniChainEnds_.size());
-    mini_->Append(bytes);
-    mini_->Append(
-        std::string_view(kZeros, (kMiniSectorSize - bytes.size() % kMiniSectorSize) % kMiniSectorSize));
-    const auto end = static_cast<std::uint32_t>(mini_->Size() / kMiniSectorSize);
+    AppendToChain(mini_, bytes);
+    AppendToChain(mini_, std::string_view(kZeros, (kMiniSectorSize - bytes.size() % kMiniSectorSize) %
+                                                      kMiniSectorSize));
+    const auto end = first + DivideRoundingUp(bytes.size(), kMiniSectorSize);
     for (std::uint32_t sector = first; sector < end; ++sector) miniChainEnds_.push_back(sector + 1 == end);
     return first;
 }
@@ -439,11 +412,12 @@ std::uint32_t CompoundFileWriter::AddToMiniStream(std::string_view bytes)
 template <class ValueAt>
 void CompoundFileWriter::PutSlots(std::uint64_t slots, ValueAt valueAt)
 {
-    char sector[kSectorSize];
+    std::string sector;
+    sector.reserve(kSectorSize);
     for (std::uint64_t first = 0; first < slots; first += kSlotsPerTableSector) {
-        for (std::uint32_t k = 0; k < kSlotsPerTableSector; ++k)
-            StoreLittleEndian(sector + 4 * k, valueAt(first + k), 4);
-        Put(std::string_view(sector, kSectorSize));
+        sector.clear();
+        AppendSlots(sector, first, kSlotsPerTableSector, valueAt);
+        Put(sector);
     }
 }
 
@@ -469,7 +443,11 @@ std::pair<std::uint32_t, std::uint32_t> CompoundFileWriter::WriteTables()
     }
     const std::uint32_t lists = ListSectorsFor(tables);
     if (std::uint64_t{data} + tables + lists > kLastSector) FailTooLarge(path_);
+    ListedChainSlots directory(directory_.sectors);
+    ListedChainSlots mini(mini_.sectors);
     PutSlots(std::uint64_t{tables} * kSlotsPerTableSector, [&](std::uint64_t i) {
+        if (const auto slot = directory.At(i)) return *slot;
+        if (const auto slot = mini.At(i)) return *slot;
         if (i < data) return ChainSlot(chainEnds_, i);
         if (i < std::uint64_t{data} + tables) return kTableSector;
         return i < std::uint64_t{data} + tables + lists ? kListSector : kFreeSector;
@@ -481,16 +459,16 @@ std::pair<std::uint32_t, std::uint32_t> CompoundFileWriter::WriteTables()
 void CompoundFileWriter::WriteTableList(std::uint32_t firstTable, std::uint32_t tables,
                                         std::uint32_t firstList)
 {
+    // Each list sector names the next table sectors and, in its last entry, the next list sector.
     const std::uint32_t lists = ListSectorsFor(tables);
-    std::vector<std::uint32_t> slots;
-    slots.reserve(std::size_t{lists} * kSlotsPerTableSector);
-    std::uint32_t table = kHeaderListSlots;
-    for (std::uint32_t list = 0; list < lists; ++list) {
-        for (std::uint32_t slot = 0; slot < kSlotsPerListSector; ++slot, ++table)
-            slots.push_back(table < tables ? firstTable + table : kFreeSector);
-        slots.push_back(list + 1 < lists ? firstList + list + 1 : kEndOfChain);
-    }
-    Put(TableBytes(slots, slots.size()));
+    PutSlots(std::uint64_t{lists} * kSlotsPerTableSector, [&](std::uint64_t i) {
+        const std::uint64_t list = i / kSlotsPerTableSector;
+        const std::uint64_t slot = i % kSlotsPerTableSector;
+        if (slot == kSlotsPerListSector)
+            return list + 1 < lists ? static_cast<std::uint32_t>(firstList + list + 1) : kEndOfChain;
+        const std::uint64_t table = kHeaderListSlots + list * kSlotsPerListSector + slot;
+        return table < tables ? static_cast<std::uint32_t>(firstTable + table) : kFreeSector;
+    });
 }
 
 std::string CompoundFileWriter::HeaderBytes(std::uint32_t tableStart, std::uint32_t tables) const
@@ -505,7 +483,7 @@ std::string CompoundFileWriter::HeaderBytes(std::uint32_t tableStart, std::uint3
     AppendLittleEndian(out, 6, 2);       // mini sector size 2^6
     out.append(6 + 4, '\0');             // reserved; directory sectors (0 with 512-byte sectors)
     AppendLittleEndian(out, tables, 4);
-    AppendLittleEndian(out, directoryStart_, 4);
+    AppendLittleEndian(out, directory_.sectors.front(), 4);
     AppendLittleEndian(out, 0, 4);  // transaction signature
     AppendLittleEndian(out, kMiniCutoff, 4);
     AppendLittleEndian(out, miniTableStart_, 4);
@@ -513,9 +491,9 @@ std::string CompoundFileWriter::HeaderBytes(std::uint32_t tableStart, std::uint3
     const std::uint32_t lists = ListSectorsFor(tables);
     AppendLittleEndian(out, lists > 0 ? tableStart + tables : kEndOfChain, 4);
     AppendLittleEndian(out, lists, 4);
-    std::vector<std::uint32_t> slots;
-    for (std::uint32_t i = 0; i < std::min(tables, kHeaderListSlots); ++i) slots.push_back(tableStart + i);
-    return out + TableBytes(slots, kHeaderListSlots);
+    AppendSlots(out, 0, kHeaderListSlots,
+                [&](std::uint64_t i) { return i < tables ? static_cast<std::uint32_t>(tableStart + i) : kFreeSector; });
+    return out;
 }
 
 void CompoundFileWriter::PutHeader(const std::string& header)
@@ -535,10 +513,12 @@ void CompoundFileWriter::Finish()
     if (stream_) EndStream();
     for (auto storage = open_.rbegin(); storage != open_.rend(); ++storage) Complete(*storage);
     open_.clear();
-    const std::uint64_t miniSize = mini_->Size();
-    SetStart(kRoot, WriteChain(*mini_), miniSize);
+    if (mini_.filled != 0) AppendToChain(mini_, std::string_view(kZeros, kSectorSize - mini_.filled));
+    SetStart(kRoot, mini_.sectors.empty() ? kEndOfChain : mini_.sectors.front(),
+             std::uint64_t{miniChainEnds_.size()} * kMiniSectorSize);
     miniTableStart_ = WriteMiniTable();
-    directoryStart_ = WriteChain(*directory_);
+    const auto empty = EmptyRecord();
+    while (directory_.filled != 0) AppendToChain(directory_, std::string_view(empty.data(), empty.size()));
     const auto [tableStart, tables] = WriteTables();
     PutHeader(HeaderBytes(tableStart, tables));
 }

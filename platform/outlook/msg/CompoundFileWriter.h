@@ -2,21 +2,21 @@
 // Writes a compound file, the container of message files, front to back into a new file:
 // 512-byte sectors, and streams under 4096 bytes packed into the mini stream in 64-byte
 // pieces. A large stream goes to the file as it is written, so that it is never held in
-// memory; the mini stream, the allocation tables and the directory follow at the end, and
-// the header, which points at them, is written last.
+// memory, as consecutive sectors; the directory and the mini stream go to the file a sector at
+// a time as each sector fills, at the next free sector, so that their chains run between the
+// streams' sectors (the allocation table links them). The mini stream's table and the
+// allocation table follow at the end, and the header, which points at them, is written last.
 //
-// The layout: the streams in the order they were written, then the mini stream, its table, the
-// directory (entries in depth-first order, each storage's children in the order they were added,
-// linked as a balanced red-black tree in name order), the allocation table and, for files over
-// about 7 MB, the sectors that list the further table sectors.
+// The directory holds the entries in depth-first order, each storage's children in the order
+// they were added, linked as a balanced red-black tree in name order.
 //
 // Memory stays flat however many entries a file has: each directory entry is written as its
-// final record as soon as it is added (its links are filled in when its storage is complete),
-// and the records and the mini stream go to unnamed temporary files once they outgrow a small
-// buffer, to be copied into the file at the end. What stays in memory is a bit per sector and
-// the names of the children of the storages not yet complete. For that, entries are added
-// depth first: adding an entry to a storage completes every storage opened inside it since,
-// and a complete storage takes no more entries.
+// final record as soon as it is added; its links, class id and sectors are patched in where the
+// record lies (the open sector, the output buffer or the file). What stays in memory is a bit
+// per sector, the sector numbers of the directory and the mini stream (4 bytes per 512) and the
+// names of the children of the storages not yet complete. For that, entries are added depth
+// first: adding an entry to a storage completes every storage opened inside it since, and a
+// complete storage takes no more entries.
 
 #include <array>
 #include <cstdint>
@@ -59,7 +59,12 @@ public:
     void Finish();
 
 private:
-    class Spool;
+    /// The directory or the mini stream: the sectors written so far and the one filling.
+    struct ListedChain {
+        std::vector<std::uint32_t> sectors;
+        std::array<char, 512> open{};
+        std::size_t filled = 0;  ///< bytes of `open` in use
+    };
     /// A storage that may still take entries, with its children so far.
     struct OpenStorage {
         explicit OpenStorage(EntryId storage) : id(storage) {}
@@ -84,6 +89,8 @@ private:
                      int redDepth);
     void SetStart(EntryId entry, std::uint32_t start, std::uint64_t size);
     void PatchEntry(EntryId entry, std::size_t field, std::uint64_t value, int bytes);
+    /// Writes `bytes` over the record of `entry` from `field` on, where that record now lies.
+    void PatchEntry(EntryId entry, std::size_t field, std::string_view bytes);
     void BecomeLarge(OpenStream& stream);
 
     void Put(std::string_view bytes);
@@ -93,11 +100,12 @@ private:
     void EndChain(std::uint32_t first);
     /// `bytes` as sectors of their own; the first sector, or the end mark when empty.
     std::uint32_t WriteChain(std::string_view bytes);
-    /// The same for the bytes gathered in `spool`.
-    std::uint32_t WriteChain(Spool& spool);
     /// Starts a chain, lets `putBytes` write its bytes, and ends it; the end mark when `empty`.
     template <class PutBytes>
     std::uint32_t WriteChainWith(bool empty, PutBytes putBytes);
+    /// Adds `bytes` to the open sector of `chain`, writing each sector that fills at the next free one.
+    void AppendToChain(ListedChain& chain, std::string_view bytes);
+    void WriteOpenSector(ListedChain& chain);
     std::uint32_t AddToMiniStream(std::string_view bytes);
     /// Writes `slots` 4-byte table entries (a whole number of sectors), entry i being `valueAt(i)`.
     template <class ValueAt>
@@ -116,16 +124,15 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;              ///< bytes of buffer_ not yet written
     std::uint64_t flushed_ = 0;         ///< bytes of the file already written
-    std::vector<bool> chainEnds_;       ///< per sector written: whether its chain ends there
-    std::vector<bool> miniChainEnds_;   ///< the same per sector of the mini stream
-    std::unique_ptr<Spool> mini_;       ///< the mini stream
-    std::unique_ptr<Spool> directory_;  ///< the directory records, in depth-first order
+    std::vector<bool> chainEnds_;      ///< per sector written: whether its consecutive chain ends there
+    std::vector<bool> miniChainEnds_;  ///< the same per sector of the mini stream
+    ListedChain mini_;                 ///< the mini stream
+    ListedChain directory_;            ///< the directory records, in depth-first order
     EntryId entries_ = 0;               ///< how many entries there are
     std::vector<OpenStorage> open_;     ///< the storages not yet complete, the root first
     std::optional<OpenStream> stream_;  ///< the stream being written
     std::uint32_t miniTableStart_ = 0;
     std::uint32_t miniTableSectors_ = 0;
-    std::uint32_t directoryStart_ = 0;
 };
 
 }  // namespace msgfile

@@ -106,7 +106,8 @@ std::size_t FindDirectoryEntry(const std::string& file, const std::string& name)
     return at != std::string::npos && at % 128 == 0 ? at : std::string::npos;
 }
 
-/// A link of the directory entry at `at`: the left sibling (68), right sibling (72) or child (76).
+/// The 4-byte number at `at`: a link of a directory entry (the left sibling at 68, the right at
+/// 72, the child at 76), a sector number of the header or a table entry.
 std::uint32_t LinkAt(const std::string& file, std::size_t at)
 {
     std::uint32_t value = 0;
@@ -114,9 +115,29 @@ std::uint32_t LinkAt(const std::string& file, std::size_t at)
     return value;
 }
 
+/// The directory's records one after another, read as a reader reads them: its sectors follow
+/// each other through the allocation table, whose sectors the header and the list sectors name.
+std::string DirectoryRecords(const std::string& file)
+{
+    const auto sectorAt = [](std::uint32_t sector) { return 512 + std::size_t{sector} * 512; };
+    std::vector<std::uint32_t> tables;
+    for (int i = 0; i < 109; ++i) tables.push_back(LinkAt(file, 76 + 4 * i));
+    for (std::uint32_t list = LinkAt(file, 68), lists = LinkAt(file, 72); lists > 0; --lists) {
+        for (int i = 0; i < 127; ++i) tables.push_back(LinkAt(file, sectorAt(list) + 4 * i));
+        list = LinkAt(file, sectorAt(list) + 508);
+    }
+    const auto next = [&](std::uint32_t sector) {
+        return LinkAt(file, sectorAt(tables.at(sector / 128)) + sector % 128 * 4);
+    };
+    std::string records;
+    for (std::uint32_t sector = LinkAt(file, 48); sector < 0xFFFFFFFA && records.size() < file.size();
+         sector = next(sector))
+        records += file.substr(sectorAt(sector), 512);
+    return records;
+}
+
 /// The height of the tree of siblings under entry `id`, its black entries on each path, and
-/// whether it keeps the rules of a red-black tree. The directory is read as one run of records
-/// from `directory` on, as the writer lays it out.
+/// whether it keeps the rules of a red-black tree, in the directory's records from `directory` on.
 struct TreeShape {
     int height = 0;
     int black = 0;
@@ -174,14 +195,13 @@ TEST_F(MsgFileTest, KeepsManyParts)
     EXPECT_EQ(Summarize(ReadMsgFile(path).get()), Summarize(source.get()));
     // The root's 300-odd children are a balanced red-black tree: readers walk the tree by
     // recursion, and one chain of 50,000 siblings runs them out of stack.
-    const std::string bytes = test::ReadFile(path);
-    const std::size_t root = FindDirectoryEntry(bytes, "Root Entry");
-    ASSERT_NE(root, std::string::npos);
-    const TreeShape shape = ShapeOf(bytes, root, LinkAt(bytes, root + 76));
+    const std::string records = DirectoryRecords(test::ReadFile(path));
+    ASSERT_EQ(FindDirectoryEntry(records, "Root Entry"), 0u);
+    const TreeShape shape = ShapeOf(records, 0, LinkAt(records, 76));
     EXPECT_TRUE(shape.valid);
     EXPECT_LE(shape.height, 10);
 
-    // The temporary files may not grow: the writing fails with the system's error, and the file
+    // The file may not grow: the writing fails with the system's error, and the file
     // is not left half-written.
     const int code = test::RunInChild([&] {
         test::LimitFileSize(fs::file_size(path) / 2);
