@@ -4,8 +4,9 @@
 //                                        "parts <N> <wall seconds> <peak resident MB>"
 //   msg_writer_bench convert OUT FILE... writes each MIME file FILE as OUT/<k>.msg (k from 0), with
 //                                        fixed item properties, so that two builds can be
-//                                        compared byte for byte; a file GMime cannot parse is
-//                                        skipped with a line on standard error
+//                                        compared byte for byte; a file GMime cannot parse or
+//                                        that cannot be written is skipped with a line on
+//                                        standard error
 #include "platform/outlook/GLibPtr.h"
 #include "platform/outlook/msg/CompoundFileWriter.h"
 #include "platform/outlook/msg/MsgFile.h"
@@ -72,6 +73,18 @@ int Parts(std::uint32_t count, const char* out)
     return 0;
 }
 
+/// Writes the MIME file `file` as the message file `out`; false when GMime cannot parse it.
+bool ConvertOne(const char* file, const std::string& out, const MsgItemProperties& props)
+{
+    auto stream = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_file_open(file, "rb", nullptr));
+    if (!stream) return false;
+    auto parser = GObjectPtr<GMimeParser>::Adopt(g_mime_parser_new_with_stream(stream.get()));
+    auto message = GObjectPtr<GMimeMessage>::Adopt(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!message) return false;
+    WriteMsgFile(message.get(), props, out);
+    return true;
+}
+
 int Convert(const std::string& outDir, int count, char** files)
 {
     g_mime_init();
@@ -79,18 +92,11 @@ int Convert(const std::string& outDir, int count, char** files)
     props.read = true;
     props.deliveryTime = props.creationTime = 45000.5;
     for (int k = 0; k < count; ++k) {
-        auto stream = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_file_open(files[k], "rb", nullptr));
-        if (!stream) {
-            std::fprintf(stderr, "skipped %s\n", files[k]);
-            continue;
-        }
-        auto parser = GObjectPtr<GMimeParser>::Adopt(g_mime_parser_new_with_stream(stream.get()));
-        auto message =
-            GObjectPtr<GMimeMessage>::Adopt(g_mime_parser_construct_message(parser.get(), nullptr));
-        if (message) {
-            WriteMsgFile(message.get(), props, outDir + "/" + std::to_string(k) + ".msg");
-        } else {
-            std::fprintf(stderr, "skipped %s\n", files[k]);
+        try {
+            if (!ConvertOne(files[k], outDir + "/" + std::to_string(k) + ".msg", props))
+                std::fprintf(stderr, "skipped %s\n", files[k]);
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "skipped %s: %s\n", files[k], e.Message().c_str());
         }
     }
     return 0;
