@@ -4,11 +4,8 @@
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/FileIO.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <numeric>
