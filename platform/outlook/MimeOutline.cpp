@@ -22,6 +22,9 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 /// What is kept of a line longer than a block: more than any boundary the scan accepts.
 constexpr std::size_t kLongHead = 8192;
 constexpr std::size_t kMaxBoundary = 4096;
+/// GMime checks what follows a boundary only in the part of the line it has read (a few
+/// kilobytes): after a run of blanks this long, what it sees of the line is not sure.
+constexpr std::size_t kLongBlankRun = 64;
 /// Real mail nests a few levels; deeper nesting is left to the whole parse, which knows
 /// GMime's own limit.
 constexpr int kMaxDepth = 64;
@@ -37,10 +40,9 @@ enum class Found { none, eos, immediate, immediateEnd, parent, parentEnd };
 struct Line {
     std::uint64_t start = 0, next = 0;
     std::string_view text;
-    bool whole = true;      ///< text is the whole line
-    bool tailBlank = true;  ///< for a line not whole: what follows text is blanks only
-    bool crLast = false;    ///< the last byte before the line feed (or the end) is a CR
-    bool feed = false;      ///< the line ends with a line feed
+    bool whole = true;    ///< text is the whole line
+    bool crLast = false;  ///< the last byte before the line feed (or the end) is a CR
+    bool feed = false;    ///< the line ends with a line feed
 };
 
 bool IsLwsp(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -122,19 +124,16 @@ Line LineSource::At(std::uint64_t pos)
 
 Line LineSource::LongLine(std::uint64_t pos)
 {
-    // The buffer holds the line's first block (Load put the line at its start).
+    // The buffer holds the line's first block (Load put the line at its start). Only where the
+    // line ends matters: a long line that starts with a boundary leaves the outline unsure.
     longHead_.assign(buffer_.get(), kLongHead);
     Line line;
     line.start = pos;
     line.whole = false;
-    char last = 0;
     for (std::size_t from = kLongHead;;) {
-        const char* begin = buffer_.get() + from;
-        const void* feed = std::memchr(begin, '\n', length_ - from);
-        const char* stop = feed ? static_cast<const char*>(feed) : buffer_.get() + length_;
-        if (line.tailBlank) line.tailBlank = std::all_of(begin, stop, IsLwsp);
-        if (stop > begin) last = stop[-1];
+        const void* feed = std::memchr(buffer_.get() + from, '\n', length_ - from);
         if (feed || Loaded() >= size_) {
+            const char* stop = feed ? static_cast<const char*>(feed) : buffer_.get() + length_;
             line.feed = feed != nullptr;
             line.next = offset_ + static_cast<std::uint64_t>(stop - buffer_.get()) + (line.feed ? 1 : 0);
             break;
@@ -142,7 +141,6 @@ Line LineSource::LongLine(std::uint64_t pos)
         Load(Loaded());
         from = 0;
     }
-    line.crLast = last == '\r';
     line.text = longHead_;
     return line;
 }
@@ -258,6 +256,7 @@ private:
     void AddField(Fields& fields, std::string_view text, std::string*& current);
     Found CheckBoundary(const Line& line) const;
     bool IsBoundary(const Line& line, std::size_t length, const std::string& boundary, bool close) const;
+    void CheckReadAlike(const Line& line, std::size_t length, const std::string& boundary) const;
     Scan ScanContent(std::uint64_t& pos);
     Found Construct(std::uint64_t& pos, OutlineEntity entity, const Fields& fields, int depth, Tail& tail);
     Found Multipart(std::uint64_t& pos, const Facts& facts, int depth, Tail& tail);
@@ -324,7 +323,19 @@ bool Scanner::IsBoundary(const Line& line, std::size_t length, const std::string
     if (needed > length || line.text.compare(0, boundary.size(), boundary) != 0) return false;
     if (close && line.text.compare(boundary.size(), 2, "--") != 0) return false;
     const std::string_view rest = line.text.substr(needed, length - needed);
-    return std::all_of(rest.begin(), rest.end(), IsLwsp) && (line.whole || line.tailBlank);
+    return std::all_of(rest.begin(), rest.end(), IsLwsp);
+}
+
+void Scanner::CheckReadAlike(const Line& line, std::size_t length, const std::string& boundary) const
+{
+    // A line that starts with an open boundary is read alike by GMime only when its whole
+    // text after the boundary (and "--") lies in what GMime has read of it.
+    if (line.text.compare(0, boundary.size(), boundary) != 0) return;
+    if (!line.whole) throw Unsure{};
+    std::string_view rest = line.text.substr(0, length).substr(boundary.size());
+    if (rest.starts_with("--")) rest.remove_prefix(2);
+    const auto text = std::find_if_not(rest.begin(), rest.end(), IsLwsp);
+    if (text != rest.end() && static_cast<std::size_t>(text - rest.begin()) >= kLongBlankRun) throw Unsure{};
 }
 
 Found Scanner::CheckBoundary(const Line& line) const
@@ -334,6 +345,7 @@ Found Scanner::CheckBoundary(const Line& line) const
     if (length < 2 || line.text[0] != '-' || line.text[1] != '-') return Found::none;
     for (std::size_t i = bounds_.size(); i-- > 0;) {
         const bool innermost = i + 1 == bounds_.size();
+        CheckReadAlike(line, length, bounds_[i]);
         if (IsBoundary(line, length, bounds_[i], true)) return innermost ? Found::immediateEnd : Found::parentEnd;
         if (IsBoundary(line, length, bounds_[i], false)) return innermost ? Found::immediate : Found::parent;
     }

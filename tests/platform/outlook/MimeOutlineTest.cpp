@@ -168,7 +168,27 @@ std::vector<HardCase> BoundaryCases()
         {"mixed line ends at a boundary", Mixed("B", "--B\nContent-Disposition: attachment; filename=m\n\n\n--B\r\n"
                                                      "Content-Disposition: attachment; filename=n\n\nabc\r\r\n--B--\n"), true},
         {"empty parts", Mixed("B", "--B\n\n--B\nContent-Disposition: attachment; filename=e\n\n--B\n\n--B--\n"), true},
+        {"long blanks ending a boundary line", Mixed("B", "--B\n\nfirst\n--B" + std::string(5000, ' ') + "\n"
+                                                          "Content-Disposition: attachment; filename=s\n\ns\n--B--\n"), true},
+        {"boundary line over a block", Mixed("B", "--B\n\nfirst\n--B" + std::string((1 << 20) + 100, ' ') + "y\n"
+                                                   "Content-Disposition: attachment; filename=s\n\ns\n--B--\n"), false},
     };
+}
+
+/// A boundary, a run of blanks and more text on one line: where GMime's read of the line ends
+/// inside the run, it takes the line for a boundary; the outline must leave such lines alone.
+std::vector<HardCase> BlankRunCases()
+{
+    std::vector<HardCase> cases;
+    for (std::size_t blanks = 3968; blanks <= 4224; blanks += 8) {
+        for (const char* boundary : {"--B", "--B--"}) {
+            cases.push_back({"blank run after a boundary",
+                             Mixed("B", "--B\n\nfirst\n" + std::string(boundary) + std::string(blanks, ' ') +
+                                            "y\nContent-Disposition: attachment; filename=s\n\ns\n--B--\n"),
+                             false});
+        }
+    }
+    return cases;
 }
 
 /// What kind of part each is, and what the outline leaves to the whole parse.
@@ -223,10 +243,11 @@ TEST(MimeOutlineTest, HardMessagesReadAsTheWholeParseReadsThem)
     test::TempDir dir;
     std::vector<HardCase> cases = BoundaryCases();
     for (HardCase& hard : KindCases()) cases.push_back(std::move(hard));
+    for (HardCase& hard : BlankRunCases()) cases.push_back(std::move(hard));
     for (const HardCase& hard : cases) {
         const fs::path path = dir / "message";
         test::WriteFile(path, hard.text);
-        EXPECT_EQ(ReadsAsWhole(path), hard.sure) << hard.name;
+        EXPECT_EQ(ReadsAsWhole(path), hard.sure) << hard.name << " (" << hard.text.size() << " bytes)";
     }
 }
 
