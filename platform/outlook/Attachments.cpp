@@ -221,8 +221,7 @@ GObjectPtr<GMimeObject> ItemImpl::AttachmentPart(const AttachmentState& attachme
 void ItemImpl::BindAttachmentsToMessage()
 {
     AttachmentList();
-    const auto unbound = [](const AttachmentStatePtr& state) { return !state->ref.part; };
-    if (std::none_of(attachments_->begin(), attachments_->end(), unbound)) return;
+    if (!HasUnboundAttachments()) return ReleaseUnusedOutline();
     std::vector<AttachmentRef> refs = AttachmentsOf(FullMessage());
     const auto matches = [&] {
         for (std::size_t i = 0; i < refs.size(); ++i) {
@@ -235,6 +234,7 @@ void ItemImpl::BindAttachmentsToMessage()
         Fail("The attachments of the message \"" + record_->name.unique +
              "\" do not match its parts when read whole; the message is left unchanged.");
     for (std::size_t i = 0; i < refs.size(); ++i) (*attachments_)[i]->ref = std::move(refs[i]);
+    ReleaseUnusedOutline();
 }
 
 void ItemImpl::RemoveAttachment(const AttachmentStatePtr& attachment)

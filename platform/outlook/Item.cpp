@@ -120,11 +120,30 @@ const std::optional<Address>& ItemImpl::Sender()
 GMimeMessage* ItemImpl::FullMessage()
 {
     CheckAlive();
-    if (!full_) {
+    if (full_) return full_.get();
+    if (outline_) {
+        // The file the outline read, whatever renames or rewrites followed: the attachments it
+        // listed are bound by position to the parts of this same file.
+        full_ = ParseStoredMessage(folder_->FileOf(*record_), outline_->File());
+        ReleaseUnusedOutline();
+    } else {
         full_ = WithStoredFile(
             [](const std::string& path) { return ParseStoredMessage(path, OpenMessageFile(path)); });
     }
     return full_.get();
+}
+
+bool ItemImpl::HasUnboundAttachments() const
+{
+    const auto unbound = [](const AttachmentStatePtr& state) { return !state->ref.part; };
+    return attachments_ && std::any_of(attachments_->begin(), attachments_->end(), unbound);
+}
+
+void ItemImpl::ReleaseUnusedOutline()
+{
+    // An attachment listed from the outline and not bound to the whole parse reads its part
+    // through the outline; once none does, its file is closed.
+    if (!HasUnboundAttachments()) outline_.reset();
 }
 
 OutlinedMessage* ItemImpl::Outline()

@@ -120,6 +120,10 @@ private:
     /// Before the item changes its attachments: each one read from the outline gets its part
     /// in the whole message, found at the same position.
     void BindAttachmentsToMessage();
+    /// Whether an attachment listed from the outline has no part of the whole parse yet.
+    bool HasUnboundAttachments() const;
+    /// Closes the outline's file once no attachment reads its part through it.
+    void ReleaseUnusedOutline();
     class BodySource;
     /// Whether the bodies of this message were read ahead of it (ConvertAhead); asked once.
     bool TakeBodiesAhead();

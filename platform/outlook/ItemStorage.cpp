@@ -124,6 +124,10 @@ void ItemImpl::RewriteStoredFile()
     if (context_.ahead) context_.ahead->Rewrote();
     if (!attachmentsChanged_ && full_) ApplyPendingToMessage();
     headers_.reset();
+    // The outline was of the file replaced now: an attachment that still reads through it
+    // reads the bytes it listed; else it is closed, and the new file outlined when needed.
+    ReleaseUnusedOutline();
+    if (!outline_) outlineSought_ = false;
 }
 
 void ItemImpl::SaveToFile()

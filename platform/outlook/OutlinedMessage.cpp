@@ -1,5 +1,6 @@
 #include "platform/outlook/OutlinedMessage.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,21 +46,53 @@ OutlineEntity::Text TextSubtype(std::string_view subtype)
     return OutlineEntity::Text::other;
 }
 
+/// Whether two looks at one open file find the same content. The change time is left out: a
+/// rename changes it (a flag set by any program), and so does the unlink of a replaced file.
+bool SameContent(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 std::shared_ptr<OutlinedMessage> OutlinedMessage::Open(UniqueFd fd)
 {
+    struct stat version {};
+    if (::fstat(fd.Get(), &version) != 0) Fail("The message file cannot be read.");
     MimeOutline outline = ScanMimeOutline(fd.Get());
     if (!outline.sure) return nullptr;
     // The stream reads from where the descriptor stands: its start.
     if (::lseek(fd.Get(), 0, SEEK_SET) != 0) Fail("The message file cannot be read.");
     auto file = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_fs_new(fd.Release()));
-    return std::make_shared<OutlinedMessage>(std::move(outline), std::move(file));
+    auto outlined = std::make_shared<OutlinedMessage>(std::move(outline), std::move(file), version);
+    outlined->CheckUnchanged();  // not changed while it was scanned
+    return outlined;
 }
 
-OutlinedMessage::OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file)
-    : outline_(std::move(outline)), file_(std::move(file)), boundary_(RandomBoundary())
+OutlinedMessage::OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file, const struct stat& version)
+    : outline_(std::move(outline)), file_(std::move(file)), version_(version), boundary_(RandomBoundary())
 {
+}
+
+int OutlinedMessage::Descriptor() const { return GMIME_STREAM_FS(file_.get())->fd; }
+
+void OutlinedMessage::CheckUnchanged() const
+{
+    struct stat now {};
+    if (::fstat(Descriptor(), &now) != 0) Fail("The message file cannot be read.");
+    if (!SameContent(now, version_))
+        Fail("The message file has changed since it was read; the message must be read again.");
+}
+
+UniqueFd OutlinedMessage::File() const
+{
+    CheckUnchanged();
+    UniqueFd file(::fcntl(Descriptor(), F_DUPFD_CLOEXEC, 0));
+    // A duplicate shares the position, which GMime's file streams set before each read, as the
+    // substreams of one file need.
+    if (!file || ::lseek(file.Get(), 0, SEEK_SET) != 0) Fail("The message file cannot be read.");
+    return file;
 }
 
 GObjectPtr<GMimeStream> OutlinedMessage::EntityStream(const OutlineEntity& entity) const
@@ -98,7 +131,7 @@ GObjectPtr<GMimeStream> OutlinedMessage::EntityInMemory(const OutlineEntity& ent
 
 void OutlinedMessage::ReadAt(char* buffer, std::size_t size, std::uint64_t offset) const
 {
-    const int fd = GMIME_STREAM_FS(file_.get())->fd;
+    const int fd = Descriptor();
     for (std::size_t done = 0; done < size;) {
         const ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
@@ -109,6 +142,7 @@ void OutlinedMessage::ReadAt(char* buffer, std::size_t size, std::uint64_t offse
 
 GObjectPtr<GMimeObject> OutlinedMessage::Part(std::uint32_t index)
 {
+    CheckUnchanged();  // also for the part kept: a large one reads from the file when written
     if (last_ && lastIndex_ == index) return GObjectPtr<GMimeObject>::Retain(last_.get());
     if (index >= outline_.entities.size()) Fail("The message holds no such part.");
     const GObjectPtr<GMimeStream> stream = EntityStream(outline_.entities[index]);
@@ -138,6 +172,7 @@ bool OutlinedMessage::HasMeetingRequest()
 
 std::string OutlinedMessage::HeaderBlock() const
 {
+    CheckUnchanged();
     std::string block(outline_.entities.empty() ? 0 : outline_.entities[0].bodyStart, '\0');
     ReadAt(block.data(), block.size(), 0);
     return block;

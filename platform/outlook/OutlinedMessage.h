@@ -5,6 +5,7 @@
 // part, however many parts the message has.
 
 #include <gmime/gmime.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,8 @@ namespace outlook {
 class OutlinedMessage {
 public:
     /// Scans the message file `fd`; null when its outline is not sure (the caller then parses
-    /// the whole message). Raises ComError when the file cannot be read.
+    /// the whole message). Raises ComError when the file cannot be read. The version of the
+    /// file is noted: a file changed since raises ComError at the next read, never other bytes.
     static std::shared_ptr<OutlinedMessage> Open(UniqueFd fd);
     /// Entities up to this size are read into memory to be parsed (one read), larger ones are
     /// parsed from the file.
@@ -38,8 +40,11 @@ public:
     bool HasMeetingRequest();
     /// The message's header block, with the blank line that ends it.
     std::string HeaderBlock() const;
+    /// The file the outline was scanned from, on a descriptor of its own at its start: the
+    /// whole parse of it reads the same file as the outline. Raises ComError when it changed.
+    UniqueFd File() const;
 
-    OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file);
+    OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file, const struct stat& version);
     /// Parses entities up to `size` bytes from memory (0: every one from the file).
     void ReadAtOnceUpTo(std::uint64_t size) { readAtOnce_ = size; }
 
@@ -48,9 +53,13 @@ private:
     GObjectPtr<GMimeStream> EntityInMemory(const OutlineEntity& entity, const std::string& head,
                                            const std::string& tail) const;
     void ReadAt(char* buffer, std::size_t size, std::uint64_t offset) const;
+    int Descriptor() const;
+    /// Raises ComError when the file is no longer the version the outline was scanned from.
+    void CheckUnchanged() const;
 
     MimeOutline outline_;
     GObjectPtr<GMimeStream> file_;
+    struct stat version_;
     std::string boundary_;  // of the multipart that holds an entity parsed alone
     std::uint64_t readAtOnce_ = kReadAtOnce;
     std::uint32_t lastIndex_ = 0;

@@ -56,6 +56,14 @@ protected:
         EXPECT_EQ(files.size(), 1u);
         return files.empty() ? std::string() : files.front().string();
     }
+    std::string OnlyFileHolding(const std::string& text)
+    {
+        std::vector<std::string> found;
+        for (const fs::path& file : store_.Files("Inbox"))
+            if (test::ReadFile(file).find(text) != std::string::npos) found.push_back(file.string());
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? std::string() : found.front();
+    }
 };
 
 TEST_F(StorageTest, SubjectChangeKeepsEveryOtherByteAndTheFlags)
@@ -200,6 +208,44 @@ TEST_F(StorageTest, LargeMessageIsReadFromItsFileAcrossItsOwnReplacement)
     ASSERT_EQ(reread->Count(), 1);
     reread->Item(1)->SaveAsFile(out.string());
     EXPECT_EQ(test::ReadFile(out), big);
+}
+
+TEST_F(StorageTest, AttachmentsListedAreThoseChangedAndReadWhateverAnotherProgramDoesToTheFile)
+{
+    // Listed from the file as first read; another program then puts a message with the same
+    // parts in another order in its place: the part deleted is still the one chosen.
+    test::TestMessage m;
+    m.attachments = {{"keep.txt", "keep me\n", "text/plain"}, {"drop.pdf", "%PDF-1.4 drop", "application/pdf"}};
+    store_.Add("Inbox", test::MessageText(m));
+    auto item = InboxItem(1);
+    auto atts = item->Attachments();
+    ASSERT_EQ(atts->Item(2)->Filename(), "drop.pdf");
+    std::swap(m.attachments[0], m.attachments[1]);
+    const fs::path path = OnlyFile("Inbox"), other = dir_ / "other";
+    test::WriteFile(other, test::MessageText(m));
+    fs::rename(other, path);
+    atts->Item(2)->Delete();
+    item->Save();
+    const std::string saved = test::ReadFile(OnlyFile("Inbox"));
+    EXPECT_EQ(saved.find("drop.pdf"), std::string::npos);
+    EXPECT_NE(saved.find("keep.txt"), std::string::npos);
+
+    // A large attachment of a file cut short in place is an error, never fewer bytes.
+    m.attachments = {{"big.bin", std::string(1 << 20, 'b')}};
+    store_.Add("Inbox", test::MessageText(m));
+    app_.Reset();
+    for (int i = 1; i <= 2; ++i) {
+        auto bigAtts = InboxItem(i)->Attachments();
+        if (bigAtts->Item(1)->Filename() != "big.bin") continue;
+        const std::string file = OnlyFileHolding("big.bin");
+        fs::resize_file(file, fs::file_size(file) / 2);
+        try {
+            bigAtts->Item(1)->SaveAsFile((dir_ / "big.bin").string());
+            ADD_FAILURE() << "a file cut short was read as if whole";
+        } catch (const ComError& e) {
+            EXPECT_NE(std::string(e.what()).find("has changed"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(StorageTest, SubjectWithLineBreaksStaysInItsHeader)
