@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -47,6 +48,24 @@ bool MsgConvert(const fs::path& file)
         "cd '" + file.parent_path().string() + "' && msgconvert '" + file.filename().string() + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
+
+/// Lowers how many files the process may open, for as long as it lives.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t files)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &old_);
+        struct rlimit lowered = old_;
+        lowered.rlim_cur = std::min(files, old_.rlim_cur);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+private:
+    struct rlimit old_ {};
+};
 
 class StorageTest : public StoreTest {
 protected:
@@ -246,6 +265,26 @@ TEST_F(StorageTest, AttachmentsListedAreThoseChangedAndReadWhateverAnotherProgra
             EXPECT_NE(std::string(e.what()).find("has changed"), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(StorageTest, ItemsKeptAfterTheirAttachmentsChangedHoldNoFileOpen)
+{
+    // A selection keeps its items alive: more of them, changed and saved, than the process may
+    // open files.
+    constexpr int kItems = 120;
+    test::TestMessage m;
+    m.attachments = {{"keep.txt", "keep me\n", "text/plain"}, {"drop.pdf", "%PDF-1.4 drop", "application/pdf"}};
+    for (int i = 0; i < kItems; ++i) store_.Add("Inbox", test::MessageText(m));
+    auto items = Inbox()->Items();
+    const auto open = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    const OpenFileLimit limit(static_cast<rlim_t>(open) + 48);
+    std::vector<ComPtr<IOutlookItem>> alive;
+    for (int i = 1; i <= kItems; ++i) {
+        auto item = alive.emplace_back(items->Item(i));
+        item->Attachments()->Item(2)->Delete();
+        item->Save();
+    }
+    for (const fs::path& file : store_.Files("Inbox")) EXPECT_EQ(test::ReadFile(file).find("drop.pdf"), std::string::npos);
 }
 
 TEST_F(StorageTest, SubjectWithLineBreaksStaysInItsHeader)
