@@ -64,9 +64,7 @@ public:
     {
         if (!outlineSought_ && !full_ && IsMultipart(headers_)) {
             outlineSought_ = true;
-            UniqueFd file = OpenMessageFile(path_);
-            CheckHeaderLength(file.Get(), path_);
-            outline_ = OutlinedMessage::Open(std::move(file));
+            outline_ = OutlinedMessage::Open(OpenMessageFile(path_));
         }
         return outline_.get();
     }
@@ -164,9 +162,11 @@ ConvertAhead::Converted ConvertAhead::Job::WriteMessageFile() const
     if (out.Get() < 0) return converted;
 #ifdef TROVANTA_HAVE_MSGFILE
     // As the item writes it: from the outline of the file, else from the whole parse.
-    CheckHeaderLength(in.Get(), source);
     std::shared_ptr<OutlinedMessage> outlined;
-    if (IsMultipart(message.Headers())) outlined = OutlinedMessage::Open(UniqueFd(::fcntl(in.Get(), F_DUPFD_CLOEXEC, 0)));
+    if (IsMultipart(message.Headers())) {
+        UniqueFd copy(::fcntl(in.Get(), F_DUPFD_CLOEXEC, 0));
+        if (copy) outlined = OutlinedMessage::Open(std::move(copy));  // else read whole below
+    }
     if (outlined) {
         WriteOutlinedMsgFileTo(outlined, converted.props, out.Get(), source);
     } else {

@@ -152,11 +152,8 @@ OutlinedMessage* ItemImpl::Outline()
     if (!folder_ || full_) return nullptr;
     if (!outlineSought_ && IsMultipart(Headers())) {
         outlineSought_ = true;
-        outline_ = WithStoredFile([](const std::string& path) {
-            UniqueFd file = OpenMessageFile(path);
-            CheckHeaderLength(file.Get(), path);
-            return OutlinedMessage::Open(std::move(file));
-        });
+        outline_ = WithStoredFile(
+            [](const std::string& path) { return OutlinedMessage::Open(OpenMessageFile(path)); });
     }
     return outline_.get();
 }

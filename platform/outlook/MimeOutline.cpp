@@ -22,6 +22,9 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 /// What is kept of a line longer than a block: more than any boundary the scan accepts.
 constexpr std::size_t kLongHead = 8192;
 constexpr std::size_t kMaxBoundary = 4096;
+/// A message's header block longer than this is left to the whole parse, which refuses one
+/// too long to read (CheckHeaderLength): so the outline needs no check of its own.
+constexpr std::uint64_t kLongestHeader = std::uint64_t{1} << 19;
 /// GMime checks what follows a boundary only in the part of the line it has read (a few
 /// kilobytes): after a run of blanks this long, what it sees of the line is not sure.
 constexpr std::size_t kLongBlankRun = 64;
@@ -477,6 +480,7 @@ std::vector<OutlineEntity> Scanner::Run()
 {
     std::uint64_t pos = 0;
     const Fields fields = ReadHeaders(pos);
+    if (pos > kLongestHeader) throw Unsure{};
     // A message that is no multipart is one part: the whole parse costs nothing more.
     if (fields.types.size() != 1 || MediaTypeOfValue(fields.types[0]).type != "multipart") throw Unsure{};
     Tail tail;

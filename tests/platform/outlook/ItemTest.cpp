@@ -324,23 +324,32 @@ TEST_F(ItemTest, EveryAccessFindsAFileThatAnotherProgramRenamed)
 
 TEST_F(ItemTest, HeaderTooLongToReadFailsForThatItemOnlyAndChangesNothing)
 {
-    const std::string text = "Subject: long\nX-Long: " + std::string(std::size_t{3} << 20, 'x') + "\n\nbody\n";
-    const auto path = store_.Add("Inbox", text, "S");
-    auto item = InboxItem(1);
-    EXPECT_EQ(item->Subject(), "long");
-    for (const auto& act : std::vector<std::function<void()>>{[&] { item->Body(); },
-                                                              [&] {
-                                                                  item->SetSubject("[done] long");
-                                                                  item->Save();
-                                                              }}) {
-        try {
-            act();
-            ADD_FAILURE() << "a header of 3 MB was read";
-        } catch (const ComError& e) {
-            EXPECT_NE(std::string(e.what()).find("its header is longer than 1 MB"), std::string::npos) << e.what();
+    // One line of 3 MB; and many short lines before the parts of a multipart message.
+    std::string manyLines = "Subject: long\nContent-Type: multipart/mixed; boundary=B\n";
+    for (int i = 0; i < 40000; ++i) manyLines += "X-Line: " + std::string(32, 'x') + "\n";
+    manyLines += "\n--B\n\nbody\n--B\nContent-Disposition: attachment; filename=a\n\na\n--B--\n";
+    for (const std::string& text :
+         {"Subject: long\nX-Long: " + std::string(std::size_t{3} << 20, 'x') + "\n\nbody\n", manyLines}) {
+        const auto path = store_.Add("Inbox", text, "S");
+        app_.Reset();
+        auto item = InboxItem(1);
+        EXPECT_EQ(item->Subject(), "long");
+        for (const auto& act : std::vector<std::function<void()>>{[&] { item->Body(); },
+                                                                  [&] { item->Attachments()->Count(); },
+                                                                  [&] {
+                                                                      item->SetSubject("[done] long");
+                                                                      item->Save();
+                                                                  }}) {
+            try {
+                act();
+                ADD_FAILURE() << "a header of over 1 MB was read";
+            } catch (const ComError& e) {
+                EXPECT_NE(std::string(e.what()).find("its header is longer than 1 MB"), std::string::npos) << e.what();
+            }
         }
+        EXPECT_EQ(test::ReadFile(path), text);
+        std::filesystem::remove(path);
     }
-    EXPECT_EQ(test::ReadFile(path), text);
 }
 
 TEST_F(ItemTest, AFileAwayAtItsOpenAndBackUnderItsNameIsReadAgain)
