@@ -49,6 +49,14 @@ bool MsgConvert(const fs::path& file)
     return std::system(command.c_str()) == 0;
 }
 
+/// A message with two attachments, "keep.txt" and then "drop.pdf".
+test::TestMessage KeepAndDrop()
+{
+    test::TestMessage m;
+    m.attachments = {{"keep.txt", "keep me\n", "text/plain"}, {"drop.pdf", "%PDF-1.4 drop", "application/pdf"}};
+    return m;
+}
+
 /// Lowers how many files the process may open, for as long as it lives.
 class OpenFileLimit {
 public:
@@ -169,8 +177,7 @@ TEST_F(StorageTest, UnreadRoundTripRenamesOnly)
 
 TEST_F(StorageTest, AttachmentDeleteReachesTheFileAtSave)
 {
-    test::TestMessage m;
-    m.attachments = {{"keep.txt", "keep me\n", "text/plain"}, {"drop.pdf", "%PDF-1.4 drop", "application/pdf"}};
+    test::TestMessage m = KeepAndDrop();
     store_.Add("Inbox", test::MessageText(m));
     auto item = InboxItem(1);
     auto atts = item->Attachments();
@@ -233,8 +240,7 @@ TEST_F(StorageTest, AttachmentsListedAreThoseChangedAndReadWhateverAnotherProgra
 {
     // Listed from the file as first read; another program then puts a message with the same
     // parts in another order in its place: the part deleted is still the one chosen.
-    test::TestMessage m;
-    m.attachments = {{"keep.txt", "keep me\n", "text/plain"}, {"drop.pdf", "%PDF-1.4 drop", "application/pdf"}};
+    test::TestMessage m = KeepAndDrop();
     store_.Add("Inbox", test::MessageText(m));
     auto item = InboxItem(1);
     auto atts = item->Attachments();
@@ -272,8 +278,7 @@ TEST_F(StorageTest, ItemsKeptAfterTheirAttachmentsChangedHoldNoFileOpen)
     // A selection keeps its items alive: more of them, changed and saved, than the process may
     // open files.
     constexpr int kItems = 120;
-    test::TestMessage m;
-    m.attachments = {{"keep.txt", "keep me\n", "text/plain"}, {"drop.pdf", "%PDF-1.4 drop", "application/pdf"}};
+    test::TestMessage m = KeepAndDrop();
     for (int i = 0; i < kItems; ++i) store_.Add("Inbox", test::MessageText(m));
     auto items = Inbox()->Items();
     const auto open = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
