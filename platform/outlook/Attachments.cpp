@@ -215,7 +215,7 @@ GObjectPtr<GMimeObject> ItemImpl::AttachmentPart(const AttachmentState& attachme
 {
     if (attachment.ref.part) return GObjectPtr<GMimeObject>::Retain(attachment.ref.part.get());
     CheckAlive();
-    return outline_->Part(attachment.entity);
+    return OpenOutline()->Part(attachment.entity);
 }
 
 void ItemImpl::BindAttachmentsToMessage()

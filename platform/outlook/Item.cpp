@@ -57,6 +57,43 @@ ItemImpl::ItemImpl(ObjectContext context, GObjectPtr<GMimeMessage> message)
 {
 }
 
+namespace {
+
+/// The outlines whose files are open, the one used last at the back. Only the few used last
+/// keep their files: the items of a selection stay alive, one descriptor each would run out.
+class OpenOutlineFiles {
+public:
+    void Use(const std::shared_ptr<OutlinedMessage>& outline)
+    {
+        Forget(outline);
+        used_.push_back(outline);
+        if (used_.size() <= kKept) return;
+        if (const auto oldest = used_.front().lock()) oldest->Close();
+        used_.erase(used_.begin());
+    }
+
+    /// No longer closes `outline`, which stays open while it lives.
+    void Forget(const std::shared_ptr<OutlinedMessage>& outline)
+    {
+        std::erase_if(used_, [&outline](const std::weak_ptr<OutlinedMessage>& held) {
+            const auto open = held.lock();
+            return !open || open == outline;
+        });
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+    std::vector<std::weak_ptr<OutlinedMessage>> used_;
+};
+
+OpenOutlineFiles& OpenOutlines()
+{
+    static thread_local OpenOutlineFiles files;
+    return files;
+}
+
+}  // namespace
+
 ItemImpl::~ItemImpl()
 {
     if (record_ && record_->live == this) record_->live = nullptr;
@@ -82,6 +119,7 @@ ComPtr<IOutlookItem> ItemImpl::HandOver()
     moved->full_ = std::move(full_);
     moved->outline_ = std::move(outline_);
     moved->outlineSought_ = outlineSought_;
+    moved->outlinePinned_ = outlinePinned_;
     moved->class_ = class_;
     moved->pendingSubject_ = std::move(pendingSubject_);
     moved->pendingUnread_ = pendingUnread_;
@@ -124,7 +162,7 @@ GMimeMessage* ItemImpl::FullMessage()
     if (outline_) {
         // The file the outline read, whatever renames or rewrites followed: the attachments it
         // listed are bound by position to the parts of this same file.
-        full_ = ParseStoredMessage(folder_->FileOf(*record_), outline_->File());
+        full_ = ParseStoredMessage(folder_->FileOf(*record_), OpenOutline()->File());
         ReleaseUnusedOutline();
     } else {
         full_ = WithStoredFile(
@@ -143,7 +181,9 @@ void ItemImpl::ReleaseUnusedOutline()
 {
     // An attachment listed from the outline and not bound to the whole parse reads its part
     // through the outline; once none does, its file is closed.
-    if (!HasUnboundAttachments()) outline_.reset();
+    if (HasUnboundAttachments()) return;
+    outline_.reset();
+    outlinePinned_ = false;
 }
 
 OutlinedMessage* ItemImpl::Outline()
@@ -155,7 +195,22 @@ OutlinedMessage* ItemImpl::Outline()
         outline_ = WithStoredFile(
             [](const std::string& path) { return OutlinedMessage::Open(OpenMessageFile(path)); });
     }
+    return OpenOutline();
+}
+
+OutlinedMessage* ItemImpl::OpenOutline()
+{
+    if (!outline_) return nullptr;
+    if (!outline_->IsOpen()) outline_->Reopen(WithStoredFile(OpenMessageFile));
+    if (!outlinePinned_) OpenOutlines().Use(outline_);
     return outline_.get();
+}
+
+void ItemImpl::PinOutline()
+{
+    if (!HasUnboundAttachments() || !OpenOutline()) return;
+    OpenOutlines().Forget(outline_);
+    outlinePinned_ = true;
 }
 
 std::string ItemImpl::StoredBytes()

@@ -86,6 +86,8 @@ public:
     /// The message read through the outline of its file: for an item of a folder whose whole
     /// message is not parsed, when that outline is sure; else null.
     OutlinedMessage* Outline();
+    /// The outline held, its file opened again when it was closed meanwhile; null when none.
+    OutlinedMessage* OpenOutline();
     void RemoveAttachment(const AttachmentStatePtr& attachment);
     /// Attaches the file at `path` under its own name, shown as `displayName` when given; with
     /// `embedded`, the e-mail the file holds (a message file or RFC 822 text) as an attached e-mail.
@@ -124,6 +126,9 @@ private:
     bool HasUnboundAttachments() const;
     /// Closes the outline's file once no attachment reads its part through it.
     void ReleaseUnusedOutline();
+    /// Before the file is replaced: an outline that attachments still read through keeps its
+    /// file open while the item lives, since the file cannot be opened again.
+    void PinOutline();
     class BodySource;
     /// Whether the bodies of this message were read ahead of it (ConvertAhead); asked once.
     bool TakeBodiesAhead();
@@ -157,6 +162,7 @@ private:
     GObjectPtr<GMimeMessage> full_;
     std::shared_ptr<OutlinedMessage> outline_;
     bool outlineSought_ = false;
+    bool outlinePinned_ = false;  // kept open across a rewrite of the file it outlines
     std::optional<std::string> html_;  // the HTML body, taken from full_ once
     std::optional<BodyTexts> aheadBodies_;  // read ahead from the stored file
     bool bodiesSought_ = false;             // aheadBodies_ was asked for

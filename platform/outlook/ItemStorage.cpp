@@ -116,6 +116,9 @@ void ItemImpl::RewriteStoredFile()
     // Written once, from the file as first found, then swapped onto the message's name as it
     // is found: a rename by another program in between is followed, an expunge is not undone.
     std::optional<MessageRewrite> rewrite;
+    // Attachments still read through the outline read the file it outlined, held open from
+    // here: once replaced, that file cannot be opened again.
+    PinOutline();
     WithStoredFile([&](const std::string& path) {
         if (!rewrite) rewrite.emplace(folder_->Dir() / "tmp", RewriteWriter(path), MessageModeOf(path, *folder_));
         if (!rewrite->SwapOnto(path)) Fail("The message file \"" + path + "\" has been renamed.");

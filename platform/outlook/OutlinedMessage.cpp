@@ -62,28 +62,46 @@ std::shared_ptr<OutlinedMessage> OutlinedMessage::Open(UniqueFd fd)
     if (::fstat(fd.Get(), &version) != 0) Fail("The message file cannot be read.");
     MimeOutline outline = ScanMimeOutline(fd.Get());
     if (!outline.sure) return nullptr;
-    // The stream reads from where the descriptor stands: its start.
-    if (::lseek(fd.Get(), 0, SEEK_SET) != 0) Fail("The message file cannot be read.");
-    auto file = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_fs_new(fd.Release()));
-    auto outlined = std::make_shared<OutlinedMessage>(std::move(outline), std::move(file), version);
-    outlined->CheckUnchanged();  // not changed while it was scanned
+    auto outlined = std::make_shared<OutlinedMessage>(std::move(outline), version);
+    outlined->Reopen(std::move(fd));  // not changed while it was scanned
     return outlined;
 }
 
-OutlinedMessage::OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file, const struct stat& version)
-    : outline_(std::move(outline)), file_(std::move(file)), version_(version), boundary_(RandomBoundary())
+OutlinedMessage::OutlinedMessage(MimeOutline outline, const struct stat& version)
+    : outline_(std::move(outline)), version_(version), boundary_(RandomBoundary())
 {
 }
 
-int OutlinedMessage::Descriptor() const { return GMIME_STREAM_FS(file_.get())->fd; }
+void OutlinedMessage::Close()
+{
+    last_.reset();
+    file_.reset();
+}
 
-void OutlinedMessage::CheckUnchanged() const
+void OutlinedMessage::Reopen(UniqueFd fd)
+{
+    Close();
+    CheckVersion(fd.Get());
+    // The stream reads from where the descriptor stands: its start.
+    if (::lseek(fd.Get(), 0, SEEK_SET) != 0) Fail("The message file cannot be read.");
+    file_ = GObjectPtr<GMimeStream>::Adopt(g_mime_stream_fs_new(fd.Release()));
+}
+
+int OutlinedMessage::Descriptor() const
+{
+    if (!file_) Fail("The message file is not open.");
+    return GMIME_STREAM_FS(file_.get())->fd;
+}
+
+void OutlinedMessage::CheckVersion(int fd) const
 {
     struct stat now {};
-    if (::fstat(Descriptor(), &now) != 0) Fail("The message file cannot be read.");
+    if (::fstat(fd, &now) != 0) Fail("The message file cannot be read.");
     if (!SameContent(now, version_))
         Fail("The message file has changed since it was read; the message must be read again.");
 }
+
+void OutlinedMessage::CheckUnchanged() const { CheckVersion(Descriptor()); }
 
 UniqueFd OutlinedMessage::File() const
 {

@@ -44,7 +44,14 @@ public:
     /// whole parse of it reads the same file as the outline. Raises ComError when it changed.
     UniqueFd File() const;
 
-    OutlinedMessage(MimeOutline outline, GObjectPtr<GMimeStream> file, const struct stat& version);
+    /// Closes the file (a part handed out and read from it keeps it open while it lives); the
+    /// outline stays. Reopen gives it the file again.
+    void Close();
+    bool IsOpen() const { return file_.get() != nullptr; }
+    /// Takes `fd` as the file again; raises ComError when it is not the version outlined.
+    void Reopen(UniqueFd fd);
+
+    OutlinedMessage(MimeOutline outline, const struct stat& version);
     /// Parses entities up to `size` bytes from memory (0: every one from the file).
     void ReadAtOnceUpTo(std::uint64_t size) { readAtOnce_ = size; }
 
@@ -56,6 +63,7 @@ private:
     int Descriptor() const;
     /// Raises ComError when the file is no longer the version the outline was scanned from.
     void CheckUnchanged() const;
+    void CheckVersion(int fd) const;
 
     MimeOutline outline_;
     GObjectPtr<GMimeStream> file_;

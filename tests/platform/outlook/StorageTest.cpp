@@ -273,10 +273,10 @@ TEST_F(StorageTest, AttachmentsListedAreThoseChangedAndReadWhateverAnotherProgra
     }
 }
 
-TEST_F(StorageTest, ItemsKeptAfterTheirAttachmentsChangedHoldNoFileOpen)
+TEST_F(StorageTest, ItemsKeptAliveHoldNoFileOpenEach)
 {
-    // A selection keeps its items alive: more of them, changed and saved, than the process may
-    // open files.
+    // A selection keeps its items alive: more of them, their attachments listed, then changed
+    // and saved, than the process may open files.
     constexpr int kItems = 120;
     test::TestMessage m = KeepAndDrop();
     for (int i = 0; i < kItems; ++i) store_.Add("Inbox", test::MessageText(m));
@@ -284,8 +284,16 @@ TEST_F(StorageTest, ItemsKeptAfterTheirAttachmentsChangedHoldNoFileOpen)
     const auto open = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
     const OpenFileLimit limit(static_cast<rlim_t>(open) + 48);
     std::vector<ComPtr<IOutlookItem>> alive;
-    for (int i = 1; i <= kItems; ++i) {
-        auto item = alive.emplace_back(items->Item(i));
+    // The first one's subject is saved while its attachments are read from the file replaced.
+    auto first = alive.emplace_back(items->Item(1))->Attachments();
+    ASSERT_EQ(first->Item(1)->Filename(), "keep.txt");
+    alive.back()->SetSubject("Saved");
+    alive.back()->Save();
+    for (int i = 2; i <= kItems; ++i)
+        EXPECT_EQ(alive.emplace_back(items->Item(i))->Attachments()->Item(2)->Filename(), "drop.pdf");
+    first->Item(1)->SaveAsFile((dir_ / "keep.txt").string());
+    EXPECT_EQ(test::ReadFile(dir_ / "keep.txt"), "keep me\n");
+    for (const auto& item : alive) {
         item->Attachments()->Item(2)->Delete();
         item->Save();
     }
