@@ -48,7 +48,7 @@ OutlineEntity::Text TextSubtype(std::string_view subtype)
 
 /// Whether two looks at one open file find the same content. The change time is left out: a
 /// rename changes it (a flag set by any program), and so does the unlink of a replaced file.
-bool SameContent(const struct stat& a, const struct stat& b)
+bool UnchangedSince(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -97,7 +97,7 @@ void OutlinedMessage::CheckVersion(int fd) const
 {
     struct stat now {};
     if (::fstat(fd, &now) != 0) Fail("The message file cannot be read.");
-    if (!SameContent(now, version_))
+    if (!UnchangedSince(now, version_))
         Fail("The message file has changed since it was read; the message must be read again.");
 }
 
