@@ -162,7 +162,7 @@ private:
     GObjectPtr<GMimeMessage> full_;
     std::shared_ptr<OutlinedMessage> outline_;
     bool outlineSought_ = false;
-    bool outlinePinned_ = false;  // kept open across a rewrite of the file it outlines
+    bool outlinePinned_ = false;       // kept open across a rewrite of the file it outlines
     std::optional<std::string> html_;  // the HTML body, taken from full_ once
     std::optional<BodyTexts> aheadBodies_;  // read ahead from the stored file
     bool bodiesSought_ = false;             // aheadBodies_ was asked for

@@ -48,9 +48,18 @@ struct Line {
     bool feed = false;    ///< the line ends with a line feed
 };
 
-bool IsLwsp(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsCtrl(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
+bool IsLwsp(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool IsCtrl(char c)
+{
+    return static_cast<unsigned char>(c) < 32 || c == 127;
+}
 
 bool SameNoCase(std::string_view a, std::string_view b)
 {
@@ -64,7 +73,9 @@ class LineSource {
 public:
     // A block, or the whole file when it is smaller; not cleared, every byte used is read first.
     LineSource(int fd, std::uint64_t size)
-        : fd_(fd), size_(size), capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, kLongHead, kBlock))),
+        : fd_(fd),
+          size_(size),
+          capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, kLongHead, kBlock))),
           buffer_(std::make_unique_for_overwrite<char[]>(capacity_))
     {
     }
@@ -91,8 +102,8 @@ void LineSource::Load(std::uint64_t pos)
     offset_ = pos;
     length_ = 0;
     while (length_ < capacity_ && offset_ + length_ < size_) {
-        const ssize_t n = ::pread(fd_, buffer_.get() + length_, capacity_ - length_,
-                                  static_cast<off_t>(offset_ + length_));
+        const ssize_t n =
+            ::pread(fd_, buffer_.get() + length_, capacity_ - length_, static_cast<off_t>(offset_ + length_));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) Fail(std::string("The message file cannot be read: ") + std::strerror(errno));
         if (n == 0) {
@@ -182,12 +193,12 @@ bool IsEncoded(const std::optional<std::string>& encoding)
 {
     if (!encoding) return false;
     switch (g_mime_content_encoding_from_string(encoding->c_str())) {
-    case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
-    case GMIME_CONTENT_ENCODING_UUENCODE:
-    case GMIME_CONTENT_ENCODING_BASE64:
-        return true;
-    default:
-        return false;
+        case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
+        case GMIME_CONTENT_ENCODING_UUENCODE:
+        case GMIME_CONTENT_ENCODING_BASE64:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -243,7 +254,8 @@ Facts Describe(const Fields& fields, OutlineEntity& entity)
         facts.media = {"text", "plain"};
     }
     facts.boundary = ReadParameters(fields, entity);
-    facts.rfc822 = facts.media.type == "message" && IsRfc822(facts.media.subtype) && !IsEncoded(fields.encoding);
+    facts.rfc822 =
+        facts.media.type == "message" && IsRfc822(facts.media.subtype) && !IsEncoded(fields.encoding);
     entity.text = TextOf(facts.media);
     return facts;
 }
@@ -349,7 +361,8 @@ Found Scanner::CheckBoundary(const Line& line) const
     for (std::size_t i = bounds_.size(); i-- > 0;) {
         const bool innermost = i + 1 == bounds_.size();
         CheckReadAlike(line, length, bounds_[i]);
-        if (IsBoundary(line, length, bounds_[i], true)) return innermost ? Found::immediateEnd : Found::parentEnd;
+        if (IsBoundary(line, length, bounds_[i], true))
+            return innermost ? Found::immediateEnd : Found::parentEnd;
         if (IsBoundary(line, length, bounds_[i], false)) return innermost ? Found::immediate : Found::parent;
     }
     return Found::none;
@@ -373,7 +386,8 @@ Scan Scanner::ScanContent(std::uint64_t& pos)
     return {Found::eos, {pos, pos == start}};
 }
 
-Found Scanner::Construct(std::uint64_t& pos, OutlineEntity entity, const Fields& fields, int depth, Tail& tail)
+Found Scanner::Construct(std::uint64_t& pos, OutlineEntity entity, const Fields& fields, int depth,
+                         Tail& tail)
 {
     if (depth > kMaxDepth) throw Unsure{};
     entity.bodyStart = pos;
@@ -426,7 +440,8 @@ Found Scanner::Multipart(std::uint64_t& pos, const Facts& facts, int depth, Tail
     }
     bounds_.pop_back();
     // A boundary of the multipart that holds this one may be that multipart's own.
-    if (found == Found::parentEnd && CheckBoundary(source_.At(pos)) == Found::immediateEnd) return Found::immediateEnd;
+    if (found == Found::parentEnd && CheckBoundary(source_.At(pos)) == Found::immediateEnd)
+        return Found::immediateEnd;
     if (found == Found::parent && CheckBoundary(source_.At(pos)) == Found::immediate) return Found::immediate;
     return found;
 }
@@ -495,7 +510,10 @@ std::uint64_t SizeOf(int fd)
     return static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
 }
 
-bool IsLeaf(const OutlineEntity& entity) { return entity.kind == OutlineEntity::Kind::leaf; }
+bool IsLeaf(const OutlineEntity& entity)
+{
+    return entity.kind == OutlineEntity::Kind::leaf;
+}
 
 }  // namespace
 
@@ -518,7 +536,8 @@ std::vector<std::uint32_t> AttachmentEntities(const MimeOutline& outline)
     std::vector<std::uint32_t> found;
     for (std::uint32_t i = 0; i < outline.entities.size(); ++i) {
         const OutlineEntity& entity = outline.entities[i];
-        if (entity.kind == OutlineEntity::Kind::message || (IsLeaf(entity) && entity.Has(OutlineEntity::kAttachment)))
+        if (entity.kind == OutlineEntity::Kind::message ||
+            (IsLeaf(entity) && entity.Has(OutlineEntity::kAttachment)))
             found.push_back(i);
     }
     return found;
@@ -538,7 +557,8 @@ std::vector<std::uint32_t> CalendarEntities(const MimeOutline& outline)
     std::vector<std::uint32_t> found;
     for (std::uint32_t i = 0; i < outline.entities.size(); ++i) {
         const OutlineEntity& entity = outline.entities[i];
-        if (IsLeaf(entity) && entity.text == OutlineEntity::Text::calendar && !entity.Has(OutlineEntity::kAttachment))
+        if (IsLeaf(entity) && entity.text == OutlineEntity::Text::calendar &&
+            !entity.Has(OutlineEntity::kAttachment))
             found.push_back(i);
     }
     return found;

@@ -101,7 +101,10 @@ void OutlinedMessage::CheckVersion(int fd) const
         Fail("The message file has changed since it was read; the message must be read again.");
 }
 
-void OutlinedMessage::CheckUnchanged() const { CheckVersion(Descriptor()); }
+void OutlinedMessage::CheckUnchanged() const
+{
+    CheckVersion(Descriptor());
+}
 
 UniqueFd OutlinedMessage::File() const
 {
@@ -167,7 +170,8 @@ GObjectPtr<GMimeObject> OutlinedMessage::Part(std::uint32_t index)
     auto parser = GObjectPtr<GMimeParser>::Adopt(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
     auto holder = GObjectPtr<GMimeObject>::Adopt(g_mime_parser_construct_part(parser.get(), nullptr));
-    if (!holder || !GMIME_IS_MULTIPART(holder.get()) || g_mime_multipart_get_count(GMIME_MULTIPART(holder.get())) != 1)
+    if (!holder || !GMIME_IS_MULTIPART(holder.get()) ||
+        g_mime_multipart_get_count(GMIME_MULTIPART(holder.get())) != 1)
         Fail("A part of the message file cannot be read.");
     last_ = GObjectPtr<GMimeObject>::Retain(g_mime_multipart_get_part(GMIME_MULTIPART(holder.get()), 0));
     lastIndex_ = index;

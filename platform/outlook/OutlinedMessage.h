@@ -20,8 +20,9 @@ namespace outlook {
 class OutlinedMessage {
 public:
     /// Scans the message file `fd`; null when its outline is not sure (the caller then parses
-    /// the whole message, which checks the length of its header block). Raises ComError when the file cannot be read. The version of the
-    /// file is noted: a file changed since raises ComError at the next read, never other bytes.
+    /// the whole message, which checks the length of its header block). Raises ComError when the file cannot
+    /// be read. The version of the file is noted: a file changed since raises ComError at the next read,
+    /// never other bytes.
     static std::shared_ptr<OutlinedMessage> Open(UniqueFd fd);
     /// Entities up to this size are read into memory to be parsed (one read), larger ones are
     /// parsed from the file.

@@ -36,7 +36,8 @@ MsgPlan PlanOf(const MimeOutline& outline)
         const OutlineEntity& entity = outline.entities[i];
         if (entity.kind == OutlineEntity::Kind::message) {
             if (!entity.Has(OutlineEntity::kNoMessage)) plan.attachments.push_back(i);
-        } else if (entity.kind == OutlineEntity::Kind::leaf && !TakeAsBody(plan.plain, entity, OutlineEntity::Text::plain, i) &&
+        } else if (entity.kind == OutlineEntity::Kind::leaf &&
+                   !TakeAsBody(plan.plain, entity, OutlineEntity::Text::plain, i) &&
                    !TakeAsBody(plan.html, entity, OutlineEntity::Text::html, i)) {
             plan.attachments.push_back(i);
         }
@@ -62,8 +63,8 @@ msgfile::MsgAttachment AttachmentOf(OutlinedMessage& message, std::uint32_t inde
 
 }  // namespace
 
-void WriteOutlinedMsgFileTo(const std::shared_ptr<OutlinedMessage>& message, const MsgItemProperties& props, int fd,
-                            const std::string& path)
+void WriteOutlinedMsgFileTo(const std::shared_ptr<OutlinedMessage>& message, const MsgItemProperties& props,
+                            int fd, const std::string& path)
 {
     const auto envelope = ParseMessage(message->HeaderBlock());
     msgfile::MsgMessage content = msgfile::ImportEnvelope(envelope.get());

@@ -13,7 +13,7 @@ namespace outlook {
 
 /// Writes the message file of `message` with `props` into `fd` as WriteMsgFileTo does; `path`
 /// names it in errors. Throws Exception on failure.
-void WriteOutlinedMsgFileTo(const std::shared_ptr<OutlinedMessage>& message, const MsgItemProperties& props, int fd,
-                            const std::string& path);
+void WriteOutlinedMsgFileTo(const std::shared_ptr<OutlinedMessage>& message, const MsgItemProperties& props,
+                            int fd, const std::string& path);
 
 }  // namespace outlook

@@ -399,8 +399,8 @@ std::uint32_t CompoundFileWriter::AddToMiniStream(std::string_view bytes)
     if (bytes.empty()) return kEndOfChain;
     const auto first = static_cast<std::uint32_t>(miniChainEnds_.size());
     AppendToChain(mini_, bytes);
-    AppendToChain(mini_, std::string_view(kZeros, (kMiniSectorSize - bytes.size() % kMiniSectorSize) %
-                                                      kMiniSectorSize));
+    AppendToChain(mini_, std::string_view(
+                             kZeros, (kMiniSectorSize - bytes.size() % kMiniSectorSize) % kMiniSectorSize));
     const auto end = first + DivideRoundingUp(bytes.size(), kMiniSectorSize);
     for (std::uint32_t sector = first; sector < end; ++sector) miniChainEnds_.push_back(sector + 1 == end);
     return first;
@@ -488,8 +488,9 @@ std::string CompoundFileWriter::HeaderBytes(std::uint32_t tableStart, std::uint3
     const std::uint32_t lists = ListSectorsFor(tables);
     AppendLittleEndian(out, lists > 0 ? tableStart + tables : kEndOfChain, 4);
     AppendLittleEndian(out, lists, 4);
-    AppendSlots(out, 0, kHeaderListSlots,
-                [&](std::uint64_t i) { return i < tables ? static_cast<std::uint32_t>(tableStart + i) : kFreeSector; });
+    AppendSlots(out, 0, kHeaderListSlots, [&](std::uint64_t i) {
+        return i < tables ? static_cast<std::uint32_t>(tableStart + i) : kFreeSector;
+    });
     return out;
 }
 

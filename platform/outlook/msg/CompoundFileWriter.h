@@ -124,10 +124,10 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;              ///< bytes of buffer_ not yet written
     std::uint64_t flushed_ = 0;         ///< bytes of the file already written
-    std::vector<bool> chainEnds_;      ///< per sector written: whether its consecutive chain ends there
-    std::vector<bool> miniChainEnds_;  ///< the same per sector of the mini stream
-    ListedChain mini_;                 ///< the mini stream
-    ListedChain directory_;            ///< the directory records, in depth-first order
+    std::vector<bool> chainEnds_;       ///< per sector written: whether its consecutive chain ends there
+    std::vector<bool> miniChainEnds_;   ///< the same per sector of the mini stream
+    ListedChain mini_;                  ///< the mini stream
+    ListedChain directory_;             ///< the directory records, in depth-first order
     EntryId entries_ = 0;               ///< how many entries there are
     std::vector<OpenStorage> open_;     ///< the storages not yet complete, the root first
     std::optional<OpenStream> stream_;  ///< the stream being written

@@ -92,7 +92,8 @@ void WriteMsgFileTo(GMimeMessage* message, const MsgItemProperties& props, int f
     WriteMsgContentTo(msgfile::ImportMimeMessage(message), props, fd, path);
 }
 
-void WriteMsgContentTo(msgfile::MsgMessage content, const MsgItemProperties& props, int fd, const std::string& path)
+void WriteMsgContentTo(msgfile::MsgMessage content, const MsgItemProperties& props, int fd,
+                       const std::string& path)
 {
     content.messageClass = props.isPost ? "IPM.Post" : "IPM.Note";
     content.read = props.read;

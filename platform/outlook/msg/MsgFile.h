@@ -28,7 +28,8 @@ void WriteMsgFile(GMimeMessage* message, const MsgItemProperties& props, const s
 void WriteMsgFileTo(GMimeMessage* message, const MsgItemProperties& props, int fd, const std::string& path);
 
 /// The same for the content of a message already taken from its MIME text.
-void WriteMsgContentTo(msgfile::MsgMessage content, const MsgItemProperties& props, int fd, const std::string& path);
+void WriteMsgContentTo(msgfile::MsgMessage content, const MsgItemProperties& props, int fd,
+                       const std::string& path);
 
 /// Reads a message file as a MIME message: headers from the saved transport headers when
 /// present, else built from the properties; plain and HTML bodies; To/Cc/Bcc; attachments

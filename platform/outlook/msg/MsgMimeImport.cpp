@@ -89,7 +89,8 @@ void AddFileAttachment(MsgMessage& out, GMimeObject* object)
 
 void AddMessageAttachment(Walk& walk, GMimeMessagePart* part)
 {
-    if (auto attachment = ImportMessagePart(part, walk.depth)) walk.out.attachments.push_back(std::move(*attachment));
+    if (auto attachment = ImportMessagePart(part, walk.depth))
+        walk.out.attachments.push_back(std::move(*attachment));
 }
 
 }  // namespace

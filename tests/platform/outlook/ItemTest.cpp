@@ -334,17 +334,18 @@ TEST_F(ItemTest, HeaderTooLongToReadFailsForThatItemOnlyAndChangesNothing)
         app_.Reset();
         auto item = InboxItem(1);
         EXPECT_EQ(item->Subject(), "long");
-        for (const auto& act : std::vector<std::function<void()>>{[&] { item->Body(); },
-                                                                  [&] { item->Attachments()->Count(); },
-                                                                  [&] {
-                                                                      item->SetSubject("[done] long");
-                                                                      item->Save();
-                                                                  }}) {
+        for (const auto& act :
+             std::vector<std::function<void()>>{[&] { item->Body(); }, [&] { item->Attachments()->Count(); },
+                                                [&] {
+                                                    item->SetSubject("[done] long");
+                                                    item->Save();
+                                                }}) {
             try {
                 act();
                 ADD_FAILURE() << "a header of over 1 MB was read";
             } catch (const ComError& e) {
-                EXPECT_NE(std::string(e.what()).find("its header is longer than 1 MB"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("its header is longer than 1 MB"), std::string::npos)
+                    << e.what();
             }
         }
         EXPECT_EQ(test::ReadFile(path), text);

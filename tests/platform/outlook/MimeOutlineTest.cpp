@@ -83,9 +83,11 @@ std::pair<std::string, std::string> MessageFiles(const fs::path& path)
     for (const fs::path& out : {whole, outlined}) {
         const UniqueFd fd(::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (out == whole) {
-            WriteMsgFileTo(ParseMessageFd(OpenMessageFile(path.string())).get(), props, fd.Get(), out.string());
+            WriteMsgFileTo(ParseMessageFd(OpenMessageFile(path.string())).get(), props, fd.Get(),
+                           out.string());
         } else {
-            WriteOutlinedMsgFileTo(OutlinedMessage::Open(OpenMessageFile(path.string())), props, fd.Get(), out.string());
+            WriteOutlinedMsgFileTo(OutlinedMessage::Open(OpenMessageFile(path.string())), props, fd.Get(),
+                                   out.string());
         }
     }
     return {test::ReadFile(whole), test::ReadFile(outlined)};
@@ -125,10 +127,11 @@ std::string Mixed(const std::string& boundary, const std::string& body)
     return kHead + "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n" + body;
 }
 
-const std::string kTwoFiles = "preamble\n--B\nContent-Type: text/plain\n\nHello.\n--B\n"
-                              "Content-Type: application/pdf\nContent-Disposition: attachment; filename=\"a.pdf\"\n\n"
-                              "pdf bytes\n--B\nContent-Type: image/png; name=\"b.png\"\n"
-                              "Content-Transfer-Encoding: base64\n\naGVsbG8=\n--B--\nepilogue\n";
+const std::string kTwoFiles =
+    "preamble\n--B\nContent-Type: text/plain\n\nHello.\n--B\n"
+    "Content-Type: application/pdf\nContent-Disposition: attachment; filename=\"a.pdf\"\n\n"
+    "pdf bytes\n--B\nContent-Type: image/png; name=\"b.png\"\n"
+    "Content-Transfer-Encoding: base64\n\naGVsbG8=\n--B--\nepilogue\n";
 
 struct HardCase {
     const char* name;
@@ -142,36 +145,62 @@ std::vector<HardCase> BoundaryCases()
     return {
         {"two files", Mixed("B", kTwoFiles), true},
         {"two files CR LF", CrLf(Mixed("B", kTwoFiles)), true},
-        {"blanks after boundaries", Mixed("B", "--B  \nContent-Disposition: attachment; filename=x\n\nx\n--B\t\n"
-                                               "\nplain\n--B-- \t\n"), true},
-        {"no close boundary", Mixed("B", "--B\n\nbody\n--B\nContent-Disposition: attachment; filename=y\n\ny\n"), true},
+        {"blanks after boundaries",
+         Mixed("B",
+               "--B  \nContent-Disposition: attachment; filename=x\n\nx\n--B\t\n"
+               "\nplain\n--B-- \t\n"),
+         true},
+        {"no close boundary",
+         Mixed("B", "--B\n\nbody\n--B\nContent-Disposition: attachment; filename=y\n\ny\n"), true},
         {"boundary as last line without line end",
          Mixed("B", "--B\n\nbody\n--B\nContent-Disposition: attachment; filename=z\n\nz\n--B--"), true},
-        {"content without last line end", Mixed("B", "--B\nContent-Disposition: attachment; filename=w\n\nw"), true},
-        {"lines like boundaries", Mixed("B", "--Bx\n--B\nContent-Disposition: attachment; filename=l\n\n--Bx\n"
-                                             "-- B\n--B--x\n--B\n\nt\n--B--\n--B\n"), true},
+        {"content without last line end", Mixed("B", "--B\nContent-Disposition: attachment; filename=w\n\nw"),
+         true},
+        {"lines like boundaries",
+         Mixed("B",
+               "--Bx\n--B\nContent-Disposition: attachment; filename=l\n\n--Bx\n"
+               "-- B\n--B--x\n--B\n\nt\n--B--\n--B\n"),
+         true},
         {"outer boundary ends inner parts",
-         Mixed("A", "--A\nContent-Type: multipart/mixed; boundary=I\n\n--I\n\ninner text\n--I\n"
-                    "Content-Disposition: attachment; filename=i\n\ni bytes\n--A\n"
-                    "Content-Disposition: attachment; filename=o\n\no bytes\n--A--\n"), true},
+         Mixed("A",
+               "--A\nContent-Type: multipart/mixed; boundary=I\n\n--I\n\ninner text\n--I\n"
+               "Content-Disposition: attachment; filename=i\n\ni bytes\n--A\n"
+               "Content-Disposition: attachment; filename=o\n\no bytes\n--A--\n"),
+         true},
         {"outer close ends inner parts",
-         Mixed("A", "--A\nContent-Type: multipart/mixed; boundary=I\n\n--I\n"
-                    "Content-Disposition: attachment; filename=i\n\ni bytes\n--A--\nafter\n"), true},
+         Mixed("A",
+               "--A\nContent-Type: multipart/mixed; boundary=I\n\n--I\n"
+               "Content-Disposition: attachment; filename=i\n\ni bytes\n--A--\nafter\n"),
+         true},
         {"inner boundary extends outer",
-         Mixed("A", "--A\nContent-Type: multipart/mixed; boundary=AB\n\n--AB\n"
-                    "Content-Disposition: attachment; filename=ab\n\nab\n--AB--\n--A\n"
-                    "Content-Disposition: attachment; filename=a\n\na\n--A--\n"), true},
+         Mixed("A",
+               "--A\nContent-Type: multipart/mixed; boundary=AB\n\n--AB\n"
+               "Content-Disposition: attachment; filename=ab\n\nab\n--AB--\n--A\n"
+               "Content-Disposition: attachment; filename=a\n\na\n--A--\n"),
+         true},
         {"outer boundary extends inner",
-         Mixed("AB", "--AB\nContent-Type: multipart/mixed; boundary=A\n\n--A\n"
-                     "Content-Disposition: attachment; filename=a\n\na\n--AB\n"
-                     "Content-Disposition: attachment; filename=ab\n\nab\n--AB--\n"), true},
-        {"mixed line ends at a boundary", Mixed("B", "--B\nContent-Disposition: attachment; filename=m\n\n\n--B\r\n"
-                                                     "Content-Disposition: attachment; filename=n\n\nabc\r\r\n--B--\n"), true},
-        {"empty parts", Mixed("B", "--B\n\n--B\nContent-Disposition: attachment; filename=e\n\n--B\n\n--B--\n"), true},
-        {"long blanks ending a boundary line", Mixed("B", "--B\n\nfirst\n--B" + std::string(5000, ' ') + "\n"
-                                                          "Content-Disposition: attachment; filename=s\n\ns\n--B--\n"), true},
-        {"boundary line over a block", Mixed("B", "--B\n\nfirst\n--B" + std::string((1 << 20) + 100, ' ') + "y\n"
-                                                   "Content-Disposition: attachment; filename=s\n\ns\n--B--\n"), false},
+         Mixed("AB",
+               "--AB\nContent-Type: multipart/mixed; boundary=A\n\n--A\n"
+               "Content-Disposition: attachment; filename=a\n\na\n--AB\n"
+               "Content-Disposition: attachment; filename=ab\n\nab\n--AB--\n"),
+         true},
+        {"mixed line ends at a boundary",
+         Mixed("B",
+               "--B\nContent-Disposition: attachment; filename=m\n\n\n--B\r\n"
+               "Content-Disposition: attachment; filename=n\n\nabc\r\r\n--B--\n"),
+         true},
+        {"empty parts",
+         Mixed("B", "--B\n\n--B\nContent-Disposition: attachment; filename=e\n\n--B\n\n--B--\n"), true},
+        {"long blanks ending a boundary line",
+         Mixed("B", "--B\n\nfirst\n--B" + std::string(5000, ' ') +
+                        "\n"
+                        "Content-Disposition: attachment; filename=s\n\ns\n--B--\n"),
+         true},
+        {"boundary line over a block",
+         Mixed("B", "--B\n\nfirst\n--B" + std::string((1 << 20) + 100, ' ') +
+                        "y\n"
+                        "Content-Disposition: attachment; filename=s\n\ns\n--B--\n"),
+         false},
     };
 }
 
@@ -196,32 +225,48 @@ std::vector<HardCase> KindCases()
 {
     return {
         {"multipart without boundary",
-         Mixed("B", "--B\nContent-Type: multipart/mixed\n\n--C\nContent-Disposition: attachment; filename=c\n\nc\n"
-                    "--B\nContent-Disposition: attachment; filename=d\n\nd\n--B--\n"), true},
-        {"digest", kHead + "Content-Type: multipart/digest; boundary=D\n\n--D\n\nSubject: first\n\none\n--D\n"
-                           "Content-Type: text/plain\n\nnot mail\n--D\n\nSubject: second\n\ntwo\n--D--\n", true},
+         Mixed("B",
+               "--B\nContent-Type: multipart/mixed\n\n--C\nContent-Disposition: attachment; filename=c\n\nc\n"
+               "--B\nContent-Disposition: attachment; filename=d\n\nd\n--B--\n"),
+         true},
+        {"digest",
+         kHead + "Content-Type: multipart/digest; boundary=D\n\n--D\n\nSubject: first\n\none\n--D\n"
+                 "Content-Type: text/plain\n\nnot mail\n--D\n\nSubject: second\n\ntwo\n--D--\n",
+         true},
         {"attached e-mails",
-         Mixed("B", "--B\n\ntext\n--B\nContent-Type: message/rfc822\n\nSubject: inner\n"
-                    "Content-Type: multipart/mixed; boundary=C\n\n--C\n\ninner text\n--C\n"
-                    "Content-Disposition: attachment; filename=deep\n\ndeep\n--C--\n--B\n"
-                    "Content-Type: message/rfc822\n\n--B\nContent-Type: message/rfc822\n"
-                    "Content-Transfer-Encoding: base64\n\nU3ViamVjdDogeAoKeQo=\n--B--\n"), true},
+         Mixed("B",
+               "--B\n\ntext\n--B\nContent-Type: message/rfc822\n\nSubject: inner\n"
+               "Content-Type: multipart/mixed; boundary=C\n\n--C\n\ninner text\n--C\n"
+               "Content-Disposition: attachment; filename=deep\n\ndeep\n--C--\n--B\n"
+               "Content-Type: message/rfc822\n\n--B\nContent-Type: message/rfc822\n"
+               "Content-Transfer-Encoding: base64\n\nU3ViamVjdDogeAoKeQo=\n--B--\n"),
+         true},
         {"attached e-mail without close boundary",
-         Mixed("B", "--B\nContent-Type: message/rfc822\n\nSubject: inner\n"
-                    "Content-Type: multipart/mixed; boundary=C\n\n--C\n\nx\n--B--\n"), true},
+         Mixed("B",
+               "--B\nContent-Type: message/rfc822\n\nSubject: inner\n"
+               "Content-Type: multipart/mixed; boundary=C\n\n--C\n\nx\n--B--\n"),
+         true},
         {"names by parameter, inline with a name",
-         Mixed("B", "--B\nContent-Type: text/plain; name*=utf-8''%C3%A9t%C3%A9.txt\n\nsummer\n--B\n"
-                    "Content-Type: image/gif\nContent-Disposition: inline; filename=\"=?utf-8?q?p=C3=A9?=\"\n\ngif\n"
-                    "--B\nContent-Type: text/plain\nContent-Disposition: inline\n\nsecond text\n--B--\n"), true},
+         Mixed(
+             "B",
+             "--B\nContent-Type: text/plain; name*=utf-8''%C3%A9t%C3%A9.txt\n\nsummer\n--B\n"
+             "Content-Type: image/gif\nContent-Disposition: inline; filename=\"=?utf-8?q?p=C3=A9?=\"\n\ngif\n"
+             "--B\nContent-Type: text/plain\nContent-Disposition: inline\n\nsecond text\n--B--\n"),
+         true},
         {"alternative bodies and an invitation",
-         Mixed("B", "--B\nContent-Type: multipart/alternative; boundary=\"alt (x)\"\n\n--alt (x)\n"
-                    "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
-                    "caf=E9\n--alt (x)\nContent-Type: text/html\n\n<p>caf&eacute;</p>\n--alt (x)--\n--B\n"
-                    "Content-Type: text/calendar; method=REQUEST\n\nBEGIN:VCALENDAR\nMETHOD:REQUEST\n--B--\n"), true},
+         Mixed("B",
+               "--B\nContent-Type: multipart/alternative; boundary=\"alt (x)\"\n\n--alt (x)\n"
+               "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+               "caf=E9\n--alt (x)\nContent-Type: text/html\n\n<p>caf&eacute;</p>\n--alt (x)--\n--B\n"
+               "Content-Type: text/calendar; method=REQUEST\n\nBEGIN:VCALENDAR\nMETHOD:REQUEST\n--B--\n"),
+         true},
         {"folded header fields",
-         Mixed("B", "--B\nContent-Type: application/octet-stream;\n\tname=\"folded\n name.bin\"\n"
-                    "Content-Disposition:\n attachment\n\nbin\n--B--\n"), true},
-        {"two content types", Mixed("B", "--B\nContent-Type: text/plain\nContent-Type: text/html\n\nx\n--B--\n"), false},
+         Mixed("B",
+               "--B\nContent-Type: application/octet-stream;\n\tname=\"folded\n name.bin\"\n"
+               "Content-Disposition:\n attachment\n\nbin\n--B--\n"),
+         true},
+        {"two content types",
+         Mixed("B", "--B\nContent-Type: text/plain\nContent-Type: text/html\n\nx\n--B--\n"), false},
         {"a header line that is no field", Mixed("B", "--B\nnot a field\n\nx\n--B--\n"), false},
         {"a header block cut by the end", Mixed("B", "--B\nContent-Type: text/plain\n"), false},
         {"no multipart", kHead + "Content-Type: text/plain\n\njust text\n", false},
@@ -232,8 +277,10 @@ std::string DeepNesting(int levels)
 {
     std::string text = kHead + "Content-Type: multipart/mixed; boundary=b0\n\n";
     for (int i = 1; i < levels; ++i)
-        text += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n";
-    return text + "--b" + std::to_string(levels - 1) + "\nContent-Disposition: attachment; filename=deep\n\nx\n";
+        text += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" +
+                std::to_string(i) + "\n\n";
+    return text + "--b" + std::to_string(levels - 1) +
+           "\nContent-Disposition: attachment; filename=deep\n\nx\n";
 }
 
 }  // namespace
@@ -267,7 +314,8 @@ TEST(MimeOutlineTest, EveryMessageOfTheCorporaReadsAsTheWholeParseReadsIt)
     int messages = 0, sure = 0;
     for (const auto& entry : fs::recursive_directory_iterator(corpora)) {
         const std::string ext = entry.path().extension().string();
-        if (!entry.is_regular_file() || ext == ".md" || ext == ".msg" || entry.path().filename().string()[0] == '.')
+        if (!entry.is_regular_file() || ext == ".md" || ext == ".msg" ||
+            entry.path().filename().string()[0] == '.')
             continue;
         ++messages;
         if (ReadsAsWhole(entry.path())) ++sure;

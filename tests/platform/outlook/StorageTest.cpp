@@ -53,7 +53,8 @@ bool MsgConvert(const fs::path& file)
 test::TestMessage KeepAndDrop()
 {
     test::TestMessage m;
-    m.attachments = {{"keep.txt", "keep me\n", "text/plain"}, {"drop.pdf", "%PDF-1.4 drop", "application/pdf"}};
+    m.attachments = {{"keep.txt", "keep me\n", "text/plain"},
+                     {"drop.pdf", "%PDF-1.4 drop", "application/pdf"}};
     return m;
 }
 
@@ -297,7 +298,8 @@ TEST_F(StorageTest, ItemsKeptAliveHoldNoFileOpenEach)
         item->Attachments()->Item(2)->Delete();
         item->Save();
     }
-    for (const fs::path& file : store_.Files("Inbox")) EXPECT_EQ(test::ReadFile(file).find("drop.pdf"), std::string::npos);
+    for (const fs::path& file : store_.Files("Inbox"))
+        EXPECT_EQ(test::ReadFile(file).find("drop.pdf"), std::string::npos);
 }
 
 TEST_F(StorageTest, SubjectWithLineBreaksStaysInItsHeader)
