@@ -72,7 +72,7 @@ public:
         used_.erase(used_.begin());
     }
 
-    /// No longer closes `outline`, which stays open while it lives.
+private:
     void Forget(const std::shared_ptr<OutlinedMessage>& outline)
     {
         std::erase_if(used_, [&outline](const std::weak_ptr<OutlinedMessage>& held) {
@@ -81,7 +81,6 @@ public:
         });
     }
 
-private:
     static constexpr std::size_t kKept = 16;
     std::vector<std::weak_ptr<OutlinedMessage>> used_;
 };
@@ -119,7 +118,6 @@ ComPtr<IOutlookItem> ItemImpl::HandOver()
     moved->full_ = std::move(full_);
     moved->outline_ = std::move(outline_);
     moved->outlineSought_ = outlineSought_;
-    moved->outlinePinned_ = outlinePinned_;
     moved->class_ = class_;
     moved->pendingSubject_ = std::move(pendingSubject_);
     moved->pendingUnread_ = pendingUnread_;
@@ -183,7 +181,6 @@ void ItemImpl::ReleaseUnusedOutline()
     // through the outline; once none does, its file is closed.
     if (HasUnboundAttachments()) return;
     outline_.reset();
-    outlinePinned_ = false;
 }
 
 OutlinedMessage* ItemImpl::Outline()
@@ -202,15 +199,8 @@ OutlinedMessage* ItemImpl::OpenOutline()
 {
     if (!outline_) return nullptr;
     if (!outline_->IsOpen()) outline_->Reopen(WithStoredFile(OpenMessageFile));
-    if (!outlinePinned_) OpenOutlines().Use(outline_);
+    OpenOutlines().Use(outline_);
     return outline_.get();
-}
-
-void ItemImpl::PinOutline()
-{
-    if (!HasUnboundAttachments() || !OpenOutline()) return;
-    OpenOutlines().Forget(outline_);
-    outlinePinned_ = true;
 }
 
 std::string ItemImpl::StoredBytes()

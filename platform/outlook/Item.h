@@ -126,9 +126,6 @@ private:
     bool HasUnboundAttachments() const;
     /// Closes the outline's file once no attachment reads its part through it.
     void ReleaseUnusedOutline();
-    /// Before the file is replaced: an outline that attachments still read through keeps its
-    /// file open while the item lives, since the file cannot be opened again.
-    void PinOutline();
     class BodySource;
     /// Whether the bodies of this message were read ahead of it (ConvertAhead); asked once.
     bool TakeBodiesAhead();
@@ -162,7 +159,6 @@ private:
     GObjectPtr<GMimeMessage> full_;
     std::shared_ptr<OutlinedMessage> outline_;
     bool outlineSought_ = false;
-    bool outlinePinned_ = false;       // kept open across a rewrite of the file it outlines
     std::optional<std::string> html_;  // the HTML body, taken from full_ once
     std::optional<BodyTexts> aheadBodies_;  // read ahead from the stored file
     bool bodiesSought_ = false;             // aheadBodies_ was asked for

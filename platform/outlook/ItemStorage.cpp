@@ -116,9 +116,9 @@ void ItemImpl::RewriteStoredFile()
     // Written once, from the file as first found, then swapped onto the message's name as it
     // is found: a rename by another program in between is followed, an expunge is not undone.
     std::optional<MessageRewrite> rewrite;
-    // Attachments still read through the outline read the file it outlined, held open from
-    // here: once replaced, that file cannot be opened again.
-    PinOutline();
+    // Attachments listed through the outline are bound to the whole parse of the file it
+    // outlined while that file is still the message's: once replaced, it cannot be opened again.
+    BindAttachmentsToMessage();
     WithStoredFile([&](const std::string& path) {
         if (!rewrite) rewrite.emplace(folder_->Dir() / "tmp", RewriteWriter(path), MessageModeOf(path, *folder_));
         if (!rewrite->SwapOnto(path)) Fail("The message file \"" + path + "\" has been renamed.");
@@ -127,10 +127,9 @@ void ItemImpl::RewriteStoredFile()
     if (context_.ahead) context_.ahead->Rewrote();
     if (!attachmentsChanged_ && full_) ApplyPendingToMessage();
     headers_.reset();
-    // The outline was of the file replaced now: an attachment that still reads through it
-    // reads the bytes it listed; else it is closed, and the new file outlined when needed.
-    ReleaseUnusedOutline();
-    if (!outline_) outlineSought_ = false;
+    // The outline was of the file replaced now: the new file is outlined when needed.
+    outline_.reset();
+    outlineSought_ = false;
 }
 
 void ItemImpl::SaveToFile()

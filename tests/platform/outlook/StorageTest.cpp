@@ -298,8 +298,12 @@ TEST_F(StorageTest, ItemsKeptAliveHoldNoFileOpenEach)
         item->Attachments()->Item(2)->Delete();
         item->Save();
     }
-    for (const fs::path& file : store_.Files("Inbox"))
+    int saved = 0;
+    for (const fs::path& file : store_.Files("Inbox")) {
         EXPECT_EQ(test::ReadFile(file).find("drop.pdf"), std::string::npos);
+        saved += test::ReadFile(file).find("Subject: Saved") != std::string::npos;
+    }
+    EXPECT_EQ(saved, 1) << "the later save keeps the subject saved before";
 }
 
 TEST_F(StorageTest, SubjectWithLineBreaksStaysInItsHeader)
