@@ -233,8 +233,13 @@ ComPtr<IOutlookItem> ItemImpl::MoveInto(const FolderStatePtr& target)
         record_->subdir = subdir;
         folder_ = target;
         // A copy across file systems is another file: the old inode may be another's there.
+        const ino_t before = record_->inode;
         record_->inode = InodeOf(folder_->FileOf(*record_));
         folder_->Append(record_);
+        // The outline, whose file may be closed and opened again by name, is made of the copy,
+        // which holds the same bytes.
+        if (outline_ && record_->inode != before)
+            outline_ = OutlinedMessage::Open(OpenMessageFile(folder_->FileOf(*record_)));
     }
     return ComPtr<IOutlookItem>::Retain(this);
 }

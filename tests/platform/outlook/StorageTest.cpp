@@ -306,6 +306,35 @@ TEST_F(StorageTest, ItemsKeptAliveHoldNoFileOpenEach)
     EXPECT_EQ(saved, 1) << "the later save keeps the subject saved before";
 }
 
+// A move to another file system copies the message: an item whose attachments were listed, and
+// whose file was closed meanwhile (more items read after it), still reads them from the copy.
+TEST_F(StorageTest, AnItemMovedToAnotherFileSystemStillReadsItsListedAttachments)
+{
+    const fs::path far = fs::path("/dev/shm") / ("trovanta-" + dir_.Path().filename().string());
+    struct stat here {
+    }, there{};
+    if (::stat("/dev/shm", &there) != 0 || ::stat(dir_.Path().c_str(), &here) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    struct RemovedAtEnd {
+        fs::path path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } const removed{far};
+    for (int i = 0; i < 20; ++i) store_.Add("Inbox", test::MessageText(KeepAndDrop()));
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(far / sub);
+    fs::create_directory_symlink(far, store_.Root() / "Inbox" / "Far");
+    auto items = Inbox()->Items();
+    std::vector<ComPtr<IOutlookItem>> alive;
+    for (int i = 1; i <= 20; ++i) ASSERT_EQ(alive.emplace_back(items->Item(i))->Attachments()->Count(), 2);
+    const auto moved = alive.front()->Move(FolderAt("Inbox/Far"));
+    moved->Attachments()->Item(1)->SaveAsFile((dir_ / "keep.txt").string());
+    EXPECT_EQ(test::ReadFile(dir_ / "keep.txt"), "keep me\n");
+}
+
 TEST_F(StorageTest, SubjectWithLineBreaksStaysInItsHeader)
 {
     store_.Add("Inbox", test::SimpleMessage("x"));
